@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class Form1;
+class form3;
+class Form2;
+
+namespace app {
+
+// The caption of every message box that is given no caption of its own.
+inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
+
+// Shows the main window maximized and runs the event loop. It does not return:
+// the application ends through endApplication.
+[[noreturn]] void start();
+
+// Ends the application at once: every window, shown or hidden, goes with the
+// process; nothing is asked and no window reacts to being closed.
+[[noreturn]] void endApplication(int exitStatus = 0);
+
+// The failure rule: reports a failure that stopped a handler in a modal box
+// captioned appTitle and, once the box is dismissed, ends with status 1.
+[[noreturn]] void fail(const QString &message);
+
+// Shows a modal message box with a single OK button and no icon, captioned
+// appTitle, and waits until the user dismisses it.
+void message(const QString &text);
+
+// The window references: each yields the single instance of its window,
+// creating it (not shown) on first use and keeping it until the end.
+::Form1 &Form1();
+::form3 &form3();
+::Form2 &Form2();
+
+} // namespace app

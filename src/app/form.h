@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/twips.h"
+
+#include <QWidget>
+
+// A top-level window of the application. Its controls exist while the window is
+// loaded: the constructor builds them at their initial settings, closing the
+// window with its close box discards them, and the next showForm() builds them
+// afresh. The object itself lives on in its window reference.
+class Form : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Placement { System, CentreScreen };
+
+    Form(const QString &caption, TwipsSize clientSize, Placement placement);
+
+    // Shows the window modeless, in front and active; a window that was closed
+    // is built again first.
+    void showForm();
+
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+
+signals:
+    // The controls have been built, at construction or again after a close.
+    void loaded();
+    // The user closed the window with its close box or system menu.
+    void closed();
+
+protected:
+    // Derived constructors call this once; it builds the controls.
+    void load();
+    virtual void createControls() = 0;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void placeAtCentre();
+
+    const TwipsSize m_clientSize;
+    const Placement m_placement;
+    bool m_loaded = false;
+};

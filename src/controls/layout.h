@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/twips.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+// A font as a window's layout gives it: face, size in points, weight.
+struct FontSpec
+{
+    const char *face;
+    double points;
+    bool bold;
+
+    [[nodiscard]] QFont toFont() const;
+};
+
+// One row of a layout table: a control's name, place and size inside its
+// container, and the settings that differ from the toolkit's defaults.
+struct ControlSpec
+{
+    QString name;
+    TwipsRect rect;
+    std::optional<FontSpec> font = {};
+    QString caption = {};
+    std::optional<QRgb> background = {};
+};
+
+namespace layout {
+
+// Names, places and dresses a control per its row and puts it below its
+// siblings created before it, so that a table written topmost first gives the
+// stacking order it lists.
+void apply(QWidget *control, const ControlSpec &spec);
+
+template <class Control>
+Control *place(QWidget *container, const ControlSpec &spec)
+{
+    auto *control = new Control(container);
+    if constexpr (requires { control->setTitle(spec.caption); })
+        control->setTitle(spec.caption);
+    else if constexpr (requires { control->setText(spec.caption); })
+        control->setText(spec.caption);
+    apply(control, spec);
+    return control;
+}
+
+} // namespace layout

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QImage;
+
+// A picture control that stretches its picture to its own width and height,
+// each axis by itself, and has no border. Without a picture it paints nothing,
+// so the window's background shows through.
+//
+// It reports a click on the release of the left button inside it, and a
+// double-click on the second press; the release that ends a double-click is
+// not a second click. A double-click thus arrives as clicked() followed by
+// doubleClicked().
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    // Replaces the picture. The image is scaled once, here, to the control's
+    // size in device pixels; only that copy is kept, and painting never scales.
+    void setPicture(const QImage &picture);
+
+    [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
+
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_pressed = false;
+};

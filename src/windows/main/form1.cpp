@@ -1,0 +1,127 @@
+#include "windows/main/form1.h"
+
+#include "app/application.h"
+#include "controls/graphicalbutton.h"
+#include "controls/layout.h"
+#include "controls/picturebox.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr TwipsSize RestoredClientSize{4680, 3195};
+
+constexpr FontSpec CaptionFont{"Arial", 12, true};
+constexpr FontSpec ListFont{"Arial", 8.25, false};
+constexpr FontSpec LegendTextFont{"Arial", 8.25, true};
+
+constexpr QRgb Yellow = 0xFFFF00;
+constexpr QRgb Red = 0xFF0000;
+constexpr QRgb Green = 0x00C000;
+constexpr QRgb Pink = 0xFF80FF;
+constexpr QRgb White = 0xFFFFFF;
+
+// The legend, top row first: a colour swatch (an element of Label1) and a text
+// box (an element of Text1) side by side on the white legend label.
+struct LegendRow
+{
+    int top;
+    int swatch;
+    QRgb colour;
+    int textBox;
+    const char *text;
+};
+
+constexpr std::array<LegendRow, 6> Legend{{
+    {840, 0, 0x000000, 0, "Level 1 Container"},
+    {1200, 4, 0xFFFF00, 6, "Level 2 Container"},
+    {1560, 3, 0x00FFFF, 5, "Level 3 Container"},
+    {1920, 2, 0xFF0000, 4, "Failed Test Case"},
+    {2280, 1, 0xC000C0, 3, "Inconclusive Test Case"},
+    {2640, 5, 0x00FF00, 2, "Passed Test Case"},
+}};
+
+constexpr int SwatchLeft = 360;
+constexpr int TextBoxLeft = 960;
+
+// The stacking order of the legend's controls, topmost first.
+constexpr std::array TextBoxStacking{6, 5, 4, 3, 2, 0};
+constexpr std::array SwatchStacking{5, 4, 3, 2, 1, 0};
+
+QString elementName(const char *array, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
+}
+
+const LegendRow &rowOfTextBox(int index)
+{
+    return *std::find_if(Legend.begin(), Legend.end(), [index](const LegendRow &row) { return row.textBox == index; });
+}
+
+const LegendRow &rowOfSwatch(int index)
+{
+    return *std::find_if(Legend.begin(), Legend.end(), [index](const LegendRow &row) { return row.swatch == index; });
+}
+
+} // namespace
+
+Form1::Form1()
+    : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
+{
+    // The window's ground is the system's button face colour.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, ground.color(QPalette::Button));
+    setPalette(ground);
+    load();
+}
+
+void Form1::createControls()
+{
+    using layout::place;
+
+    Stats = place<QListWidget>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
+    frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, CaptionFont, "Control Pannel:"});
+    imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
+
+    cmdLoad[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, CaptionFont, "Load Test Suite", Yellow});
+    Command1[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("Command1", 0), {720, 11280, 2295, 615}, CaptionFont, "Quit", Red});
+    for (const int index : TextBoxStacking) {
+        const LegendRow &row = rowOfTextBox(index);
+        Text1[index] = place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text});
+    }
+    Frame1 = place<QGroupBox>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, CaptionFont, "Action:"});
+    Frame2 = place<QGroupBox>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, CaptionFont, "Stats:"});
+    for (const int index : SwatchStacking) {
+        const LegendRow &row = rowOfSwatch(index);
+        Label1[index] = place<QLabel>(frmCtrlPannel, {elementName("Label1", index), {SwatchLeft, row.top, 375, 255}, {}, {}, row.colour});
+    }
+    lblLegend = place<QLabel>(frmCtrlPannel, {"lblLegend", {240, 480, 3375, 2655}, CaptionFont, "Legend:", White});
+
+    Command3 = place<GraphicalButton>(Frame1, {"Command3", {600, 1440, 2295, 615}, CaptionFont, "Run Tests", Green});
+    Command2 = place<GraphicalButton>(Frame1, {"Command2", {600, 2280, 2295, 615}, CaptionFont, "Show Stats", Pink});
+
+    Stats->setEnabled(false);
+    Stats->setSortingEnabled(false);
+    lblLegend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTabOrder();
+}
+
+void Form1::setTabOrder()
+{
+    const std::array<QWidget *, 11> order{Text1[0], Text1[2], Text1[3], Text1[4], Text1[5], Text1[6],
+                                          Command1[0], cmdLoad[0], Stats, Command2, Command3};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    Text1[0]->setFocus();
+}
+
+void Form1::Command1_Click(int)
+{
+    app::endApplication();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/form.h"
+#include "controls/controlarray.h"
+
+class GraphicalButton;
+class PictureBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+// The main window: the control panel with the colour legend, the action
+// buttons and the statistics list down the left, the picture area beside it.
+class Form1 : public Form
+{
+    Q_OBJECT
+
+public:
+    Form1();
+
+    // Event handlers; the index of a control-array element is not used.
+    void Command1_Click(int index);
+
+    // The window's own controls, topmost first.
+    QListWidget *Stats = nullptr;
+    QGroupBox *frmCtrlPannel = nullptr;
+    PictureBox *imgShow = nullptr;
+
+    // In frmCtrlPannel, topmost first.
+    ControlArray<GraphicalButton> cmdLoad;
+    ControlArray<GraphicalButton> Command1;
+    ControlArray<QLineEdit> Text1;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    ControlArray<QLabel> Label1;
+    QLabel *lblLegend = nullptr;
+
+    // In Frame1, topmost first.
+    GraphicalButton *Command3 = nullptr;
+    GraphicalButton *Command2 = nullptr;
+
+protected:
+    void createControls() override;
+
+private:
+    void setTabOrder();
+};

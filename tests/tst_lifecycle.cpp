@@ -1,0 +1,56 @@
+#include "app/application.h"
+#include "windows/main/form1.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QtTest>
+
+class LifecycleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endingsOfTheApplication_data();
+    void endingsOfTheApplication();
+    void onlyTheMainWindowExistsAtStart();
+};
+
+void LifecycleTest::endingsOfTheApplication_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("Quit") << "quit" << 0 << "";
+    QTest::newRow("main window closed") << "close-main" << 0 << "";
+    QTest::newRow("a handler fails") << "failing-handler" << 1
+                                     << "box|H.248 TestSuite Quillmark|The step failed on purpose.|1\n";
+}
+
+void LifecycleTest::endingsOfTheApplication()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, output);
+
+    QProcess child;
+    child.start(QStringLiteral(QUILLMARK_SCENARIO), {scenario});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()), output);
+    QCOMPARE(child.exitCode(), exitStatus);
+}
+
+void LifecycleTest::onlyTheMainWindowExistsAtStart()
+{
+    Form1 &window = app::Form1();
+    QCOMPARE(&app::Form1(), &window);
+
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](const QWidget *widget) { return qobject_cast<const Form *>(widget); }),
+             1);
+}
+
+QTEST_MAIN(LifecycleTest)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,238 @@
+#include "controls/graphicalbutton.h"
+#include "controls/picturebox.h"
+#include "windows/main/form1.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QString captionOf(const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (auto *frame = qobject_cast<const QGroupBox *>(control))
+        return frame->title();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    if (auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    return {};
+}
+
+} // namespace
+
+class MainLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void window();
+    void controls_data();
+    void controls();
+    void stacking_data();
+    void stacking();
+    void colours_data();
+    void colours();
+    void tabOrder();
+    void statsTakesNoClickAndNoFocus();
+    void enterAndEscapePressNoButton();
+
+private:
+    std::unique_ptr<Form1> m_window;
+};
+
+void MainLayoutTest::init()
+{
+    m_window = std::make_unique<Form1>();
+}
+
+void MainLayoutTest::cleanup()
+{
+    m_window.reset();
+}
+
+void MainLayoutTest::window()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("H.248 TestSuite Quillmark"));
+    // The restored client area: 4680 by 3195 twips.
+    QCOMPARE(m_window->size(), QSize(312, 213));
+
+    m_window->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->isMaximized());
+    QCOMPARE(m_window->Stats->count(), 0);
+    QVERIFY(!m_window->imgShow->hasPicture());
+}
+
+// Places in pixels of the window's client area, worked out by hand from the
+// twips of each control and of the frames that hold it (15 twips a pixel).
+void MainLayoutTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("Stats") << "Stats" << QRect(40, 528, 193, 200) << "" << 8.25 << false;
+    QTest::newRow("frmCtrlPannel") << "frmCtrlPannel" << QRect(16, 16, 257, 809) << "Control Pannel:" << 12.0 << true;
+    QTest::newRow("imgShow") << "imgShow" << QRect(280, 8, 801, 817) << "" << 0.0 << false;
+    QTest::newRow("cmdLoad(0)") << "cmdLoad(0)" << QRect(64, 288, 153, 41) << "Load Test Suite" << 12.0 << true;
+    QTest::newRow("Command1(0)") << "Command1(0)" << QRect(64, 768, 153, 41) << "Quit" << 12.0 << true;
+    QTest::newRow("Frame1") << "Frame1" << QRect(24, 256, 233, 209) << "Action:" << 12.0 << true;
+    QTest::newRow("Command3") << "Command3" << QRect(64, 352, 153, 41) << "Run Tests" << 12.0 << true;
+    QTest::newRow("Command2") << "Command2" << QRect(64, 408, 153, 41) << "Show Stats" << 12.0 << true;
+    QTest::newRow("Frame2") << "Frame2" << QRect(32, 496, 217, 257) << "Stats:" << 12.0 << true;
+    QTest::newRow("lblLegend") << "lblLegend" << QRect(32, 48, 225, 177) << "Legend:" << 12.0 << true;
+    QTest::newRow("Text1(0)") << "Text1(0)" << QRect(80, 72, 129, 19) << "Level 1 Container" << 8.25 << true;
+    QTest::newRow("Text1(6)") << "Text1(6)" << QRect(80, 96, 129, 19) << "Level 2 Container" << 8.25 << true;
+    QTest::newRow("Text1(5)") << "Text1(5)" << QRect(80, 120, 129, 19) << "Level 3 Container" << 8.25 << true;
+    QTest::newRow("Text1(4)") << "Text1(4)" << QRect(80, 144, 129, 19) << "Failed Test Case" << 8.25 << true;
+    QTest::newRow("Text1(3)") << "Text1(3)" << QRect(80, 168, 129, 19) << "Inconclusive Test Case" << 8.25 << true;
+    QTest::newRow("Text1(2)") << "Text1(2)" << QRect(80, 192, 129, 19) << "Passed Test Case" << 8.25 << true;
+    QTest::newRow("Label1(0)") << "Label1(0)" << QRect(40, 72, 25, 17) << "" << 0.0 << false;
+    QTest::newRow("Label1(4)") << "Label1(4)" << QRect(40, 96, 25, 17) << "" << 0.0 << false;
+    QTest::newRow("Label1(3)") << "Label1(3)" << QRect(40, 120, 25, 17) << "" << 0.0 << false;
+    QTest::newRow("Label1(2)") << "Label1(2)" << QRect(40, 144, 25, 17) << "" << 0.0 << false;
+    QTest::newRow("Label1(1)") << "Label1(1)" << QRect(40, 168, 25, 17) << "" << 0.0 << false;
+    QTest::newRow("Label1(5)") << "Label1(5)" << QRect(40, 192, 25, 17) << "" << 0.0 << false;
+}
+
+void MainLayoutTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+
+    auto *control = m_window->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(QRect(control->mapTo(m_window.get(), QPoint(0, 0)), control->size()), place);
+    QCOMPARE(captionOf(control), caption);
+    if (points > 0) {
+        QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(control->font().pointSizeF(), points);
+        QCOMPARE(control->font().bold(), bold);
+    }
+}
+
+// Which control a click at a point of the window reaches where controls of
+// different containers overlap.
+void MainLayoutTest::stacking_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("control");
+
+    QTest::newRow("the list over the Stats frame") << QPoint(100, 600) << "Stats";
+    QTest::newRow("Load Test Suite over the Action frame") << QPoint(100, 300) << "cmdLoad(0)";
+    QTest::newRow("Run Tests inside the Action frame") << QPoint(100, 370) << "Command3";
+    QTest::newRow("a swatch over the legend") << QPoint(50, 80) << "Label1(0)";
+    QTest::newRow("a text box over the legend") << QPoint(150, 200) << "Text1(2)";
+    QTest::newRow("the legend's ground") << QPoint(240, 215) << "lblLegend";
+    QTest::newRow("the picture area") << QPoint(600, 400) << "imgShow";
+}
+
+void MainLayoutTest::stacking()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, control);
+
+    m_window->resize(1100, 840);
+    QWidget *hit = m_window->childAt(point);
+    while (hit && hit->objectName().isEmpty())
+        hit = hit->parentWidget();
+    QVERIFY(hit);
+    QCOMPARE(hit->objectName(), control);
+}
+
+void MainLayoutTest::colours_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QColor>("colour");
+
+    // Inside each button's edge, clear of its caption.
+    QTest::newRow("Load Test Suite") << QPoint(68, 292) << QColor(QRgb(0xFFFF00));
+    QTest::newRow("Run Tests") << QPoint(68, 356) << QColor(QRgb(0x00C000));
+    QTest::newRow("Show Stats") << QPoint(212, 444) << QColor(QRgb(0xFF80FF));
+    QTest::newRow("Quit") << QPoint(68, 772) << QColor(QRgb(0xFF0000));
+    QTest::newRow("swatch of Level 1 Container") << QPoint(52, 80) << QColor(QRgb(0x000000));
+    QTest::newRow("swatch of Level 2 Container") << QPoint(52, 104) << QColor(QRgb(0xFFFF00));
+    QTest::newRow("swatch of Level 3 Container") << QPoint(52, 128) << QColor(QRgb(0x00FFFF));
+    QTest::newRow("swatch of Failed Test Case") << QPoint(52, 152) << QColor(QRgb(0xFF0000));
+    QTest::newRow("swatch of Inconclusive Test Case") << QPoint(52, 176) << QColor(QRgb(0xC000C0));
+    QTest::newRow("swatch of Passed Test Case") << QPoint(52, 200) << QColor(QRgb(0x00FF00));
+    QTest::newRow("legend ground") << QPoint(240, 215) << QColor(QRgb(0xFFFFFF));
+}
+
+void MainLayoutTest::colours()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QColor, colour);
+
+    m_window->resize(1100, 840);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QImage grab = m_window->grab().toImage();
+    QCOMPARE(grab.pixelColor(point * grab.devicePixelRatio()), colour);
+}
+
+void MainLayoutTest::tabOrder()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    const QStringList expected{"Text1(0)", "Text1(2)", "Text1(3)", "Text1(4)", "Text1(5)", "Text1(6)",
+                               "Command1(0)", "cmdLoad(0)", "Command2", "Command3", "Text1(0)"};
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype stop = 1; stop < expected.size(); ++stop) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void MainLayoutTest::statsTakesNoClickAndNoFocus()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->Stats->addItems({"first line", "second line"});
+
+    QTest::mouseClick(m_window->Stats->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QVERIFY(m_window->Stats->selectedItems().isEmpty());
+    QVERIFY(!m_window->Stats->hasFocus());
+    QCOMPARE(m_window->Stats->currentRow(), -1);
+}
+
+void MainLayoutTest::enterAndEscapePressNoButton()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QPushButton *button : m_window->findChildren<QPushButton *>()) {
+        QVERIFY(!button->isDefault());
+        spies.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    }
+    QCOMPARE(spies.size(), 4u);
+
+    QTest::keyClick(m_window->Text1[0], Qt::Key_Return);
+    QTest::keyClick(m_window->Text1[0], Qt::Key_Escape);
+    for (const auto &spy : spies)
+        QCOMPARE(spy->count(), 0);
+}
+
+QTEST_MAIN(MainLayoutTest)
+#include "tst_mainlayout.moc"
