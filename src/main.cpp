@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/fonts.h"
+#include "app/warmup.h"
 
 #include <QApplication>
 
@@ -7,5 +7,6 @@ int main(int argc, char *argv[])
 {
     app::prepareFonts();
     QApplication application(argc, argv);
+    app::prepareImageReaders();
     app::start();
 }

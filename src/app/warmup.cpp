@@ -1,0 +1,36 @@
+#include "app/warmup.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
+namespace app {
+
+void prepareFonts()
+{
+    // Parsing the font configuration is the largest single cost of the first
+    // paint: it runs while the toolkit connects to the display. The toolkit's
+    // own later call finds it done (or, if it comes first, loads its own copy).
+    std::thread([] { FcInit(); }).detach();
+}
+
+void prepareImageReaders()
+{
+    // Qt's reader asks every image format plugin whether it can read a file
+    // before it falls back to its built-in formats, loading each plugin on the
+    // first read; a read of a tiny picture does that here instead.
+    std::thread([] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadWrite);
+        QImage(1, 1, QImage::Format_RGB32).save(&buffer, "PNG");
+        buffer.seek(0);
+        QImageReader(&buffer, "png").read();
+    }).detach();
+}
+
+} // namespace app
