@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <array>
+#include <cstdlib>
+
 namespace {
 
 QString describe(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -93,6 +96,37 @@ void checkPalette(const QImage &picture, const QString &fileName)
     }
 }
 
+// Spreads channels of fewer than eight bits, which the decoder left shifted
+// up, over the whole range from 0 to 255.
+void widenChannels(QImage &picture, const std::array<int, 4> &bits)
+{
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+        return;
+    std::array<std::array<uchar, 256>, 4> table = {};
+    bool any = false;
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const int width = bits[channel];
+        any = any || width > 0;
+        const int most = (1 << width) - 1;
+        for (int value = 0; value < 256; ++value)
+            table[channel][static_cast<std::size_t>(value)] = static_cast<uchar>(
+                width > 0 ? ((value >> (8 - width)) * 255 + most / 2) / most : value);
+    }
+    if (!any)
+        return;
+    const auto widen = [&](std::size_t channel, int value) {
+        return int{table[channel][static_cast<std::size_t>(value)]};
+    };
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = line[x];
+            line[x] = qRgba(widen(0, qRed(pixel)), widen(1, qGreen(pixel)), widen(2, qBlue(pixel)),
+                            widen(3, qAlpha(pixel)));
+        }
+    }
+}
+
 } // namespace
 
 PictureError::PictureError(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -112,12 +146,15 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     if (!format)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its content is not BMP, PNG or JPEG"));
 
-    if (qstrcmp(format, "bmp") == 0) {
+    const bool bmp = qstrcmp(format, "bmp") == 0;
+    std::array<int, 4> narrowChannelBits = {};
+    if (bmp) {
         const bmpcheck::Verdict verdict = bmpcheck::check(device, MaxPictureBytes);
         if (verdict.kind == bmpcheck::Verdict::Invalid)
             refuse(PictureFailure::NotAPicture, fileName, verdict.reason);
         if (verdict.kind == bmpcheck::Verdict::TooLarge)
             refuse(PictureFailure::TooLarge, fileName, verdict.reason);
+        narrowChannelBits = verdict.narrowChannelBits;
         if (!device.seek(0))
             refuse(PictureFailure::ReadError, fileName, device.errorString());
     }
@@ -125,7 +162,10 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // The BMP decoder gives a top-down bitmap's height as it is stored, negative.
+    if (bmp)
+        size.setHeight(std::abs(size.height()));
     const QImage::Format pixelFormat = reader.imageFormat();
     if (!size.isValid() || size.isEmpty() || pixelFormat == QImage::Format_Invalid)
         refuseDecoded(device, fileName, reader.errorString());
@@ -152,6 +192,7 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     if (picture.constBits() != memory || picture.size() != size)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its decoder changed the picture's size or form"));
     checkPalette(picture, fileName);
+    widenChannels(picture, narrowChannelBits);
     return picture;
 }
 
