@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(PictureFailure)
 
 namespace {
 
@@ -716,12 +715,21 @@ void PictureLoaderTest::questionableCorpusShowsOrIsRefused_data()
         QTest::newRow(qPrintable(file)) << corpus.filePath(file);
 }
 
+// A questionable file either shows, the same every time, or is refused in
+// words that name it and say why.
 void PictureLoaderTest::questionableCorpusShowsOrIsRefused()
 {
     QFETCH(QString, path);
     try {
         const QImage picture = loadPicture(path);
         QVERIFY(!picture.isNull());
+        // Pixels left undefined would differ from one load to the next (and
+        // memory checkers see them read here).
+        QCOMPARE(loadPicture(path), picture);
+        PictureBox box;
+        box.resize(40, 30);
+        box.setPicture(picture);
+        QCOMPARE(box.grab().toImage(), box.grab().toImage());
         qInfo("%s shows", qPrintable(QFileInfo(path).fileName()));
     } catch (const PictureError &error) {
         const QString text = QString::fromUtf8(error.what());

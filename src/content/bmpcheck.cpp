@@ -245,7 +245,10 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
     if (rle) {
         if (!device.seek(header.pixelOffset))
             return invalid(QStringLiteral("its RLE data is cut short: the file ends before it starts"));
-        return walkRle(device.read(present), header);
+        // No stream of a picture this size needs more than two bytes a pixel
+        // and a few a row; a file that goes on past that is not read further.
+        const qint64 longest = 2 * header.width * header.height + 4 * header.height + 16;
+        return walkRle(device.read(std::min(present, longest)), header);
     }
 
     const qint64 rowBits = header.width * header.bitCount;
