@@ -310,7 +310,8 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("zero length") << "file" << QByteArray() << notAPicture;
     QTest::newRow("text") << "file" << QByteArray("Total Test Cases = 280\n") << notAPicture;
     QTest::newRow("PNG under the name") << "file" << encoded(solidImage(Blue), "png") << shows;
-    QTest::newRow("JPEG under the name") << "file" << encoded(solidImage(Blue, 16, 16), "jpeg") << shows;
+    QTest::newRow("JPEG under the name") << "file" << encoded(solidImage(Blue, 16, 16), "jpeg") << notAPicture;
+    QTest::newRow("PNG cut short") << "file" << encoded(solidImage(Blue, 64, 64), "png").chopped(20) << notAPicture;
     QTest::newRow("GIF under the name") << "file" << QByteArray("GIF89a\x04\0\x04\0\0\0\0;", 13) << notAPicture;
     QTest::newRow("file header only") << "file" << solidBmp(Blue).left(14) << notAPicture;
     QTest::newRow("header cut short") << "file" << solidBmp(Blue).left(30) << notAPicture;

@@ -243,7 +243,7 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
 
     const qint64 present = std::max<qint64>(0, fileBytes - header.pixelOffset);
     if (rle) {
-        if (!device.seek(header.pixelOffset))
+        if (header.pixelOffset >= fileBytes || !device.seek(header.pixelOffset))
             return invalid(QStringLiteral("its RLE data is cut short: the file ends before it starts"));
         // No stream of a picture this size needs more than two bytes a pixel
         // and a few a row; a file that goes on past that is not read further.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -41,16 +42,25 @@ QString describe(PictureFailure failure, const QString &fileName, const QString 
 }
 
 // The formats shown, known by their first bytes; anything else is refused
-// whatever its name says.
+// whatever its name says. JPEG is not among them: its decoder turns a damaged
+// stream into pixels from memory it never set, with no more than a warning.
 const char *formatOf(const QByteArray &start)
 {
     if (start.startsWith("BM"))
         return "bmp";
     if (start.startsWith("\x89PNG\r\n\x1a\n"))
         return "png";
-    if (start.startsWith("\xff\xd8\xff"))
-        return "jpeg";
     return nullptr;
+}
+
+// Names the formats that are recognised but not shown.
+QString unshownFormat(const QByteArray &start)
+{
+    if (start.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("it holds a JPEG picture; only BMP and PNG pictures are shown");
+    if (start.startsWith("GIF87a") || start.startsWith("GIF89a"))
+        return QStringLiteral("it holds a GIF picture; only BMP and PNG pictures are shown");
+    return QStringLiteral("its content is neither BMP nor PNG");
 }
 
 [[noreturn]] void refuse(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -142,9 +152,10 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("the file is empty"));
     if (!device.seek(0))
         refuse(PictureFailure::ReadError, fileName, device.errorString());
-    const char *format = formatOf(device.peek(8));
+    const QByteArray start = device.peek(8);
+    const char *format = formatOf(start);
     if (!format)
-        refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its content is not BMP, PNG or JPEG"));
+        refuse(PictureFailure::NotAPicture, fileName, unshownFormat(start));
 
     const bool bmp = qstrcmp(format, "bmp") == 0;
     std::array<int, 4> narrowChannelBits = {};
@@ -181,9 +192,9 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     QImage picture(size, pixelFormat);
     if (picture.isNull())
         refuse(PictureFailure::TooLarge, fileName, QStringLiteral("there is not enough memory for it"));
-    if (picture.depth() <= 8)
-        picture.fill(0u);
-    else
+    // Palette colour 0, or black; the padding at the ends of rows too.
+    std::memset(picture.bits(), 0, static_cast<std::size_t>(picture.sizeInBytes()));
+    if (picture.hasAlphaChannel())
         picture.fill(Qt::black);
     const uchar *const memory = picture.constBits();
     if (!reader.read(&picture))
