@@ -1,9 +1,12 @@
 #include "windows/main/form1.h"
 
 #include "app/application.h"
+#include "content/views.h"
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
 #include "controls/picturebox.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -124,4 +127,16 @@ void Form1::setTabOrder()
 void Form1::Command1_Click(int)
 {
     app::endApplication();
+}
+
+void Form1::cmdLoad_Click(int)
+{
+    app::form3().showForm();
+}
+
+void Form1::imgShow_DblClick()
+{
+    ::Form2 &results = app::Form2();
+    results.showForm();
+    showView(*results.imgTable, ViewPicture::DynaTable);
 }

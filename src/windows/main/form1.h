@@ -21,6 +21,8 @@ public:
 
     // Event handlers; the index of a control-array element is not used.
     void Command1_Click(int index);
+    void cmdLoad_Click(int index);
+    void imgShow_DblClick();
 
     // The window's own controls, topmost first.
     QListWidget *Stats = nullptr;
