@@ -14,6 +14,9 @@ namespace app {
 void wireEvents(::Form1 &window)
 {
     wire(window.Command1[0], &QPushButton::clicked, &window, &::Form1::Command1_Click, 0);
+    wire(window.Command2, &QPushButton::clicked, &window, &::Form1::Command2_Click);
+    wire(window.Command3, &QPushButton::clicked, &window, &::Form1::Command3_Click);
+    wire(window.imgShow, &PictureBox::clicked, &window, &::Form1::imgShow_Click);
     wire(window.cmdLoad[0], &QPushButton::clicked, &window, &::Form1::cmdLoad_Click, 0);
     wire(window.imgShow, &PictureBox::doubleClicked, &window, &::Form1::imgShow_DblClick);
 }

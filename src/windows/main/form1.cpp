@@ -1,6 +1,7 @@
 #include "windows/main/form1.h"
 
 #include "app/application.h"
+#include "content/reports.h"
 #include "content/views.h"
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
@@ -127,6 +128,24 @@ void Form1::setTabOrder()
 void Form1::Command1_Click(int)
 {
     app::endApplication();
+}
+
+void Form1::Command2_Click()
+{
+    showReport(*Stats, rptSuiteNotRun);
+}
+
+void Form1::Command3_Click()
+{
+    app::message(QStringLiteral("Loading, Please Wait!"));
+    showView(*imgShow, ViewPicture::RanCases);
+    showReport(*Stats, rptSuiteRun);
+}
+
+void Form1::imgShow_Click()
+{
+    showView(*imgShow, ViewPicture::ZoomInBox);
+    showReport(*Stats, rptLevel3Box);
 }
 
 void Form1::cmdLoad_Click(int)

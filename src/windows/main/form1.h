@@ -21,6 +21,9 @@ public:
 
     // Event handlers; the index of a control-array element is not used.
     void Command1_Click(int index);
+    void Command2_Click();
+    void Command3_Click();
+    void imgShow_Click();
     void cmdLoad_Click(int index);
     void imgShow_DblClick();
 
