@@ -123,8 +123,11 @@ void clickPicture()
 void doubleClickPicture()
 {
     Form1 &window = app::Form1();
-    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
-                       window.imgShow->mapTo(&window, window.imgShow->rect().center()));
+    const QPoint point = window.imgShow->mapTo(&window, QPoint(100, 100));
+    // The window system delivers input only once the window is up at its size.
+    if (!QTest::qWaitFor([&window, point] { return window.isVisible() && window.rect().contains(point); }))
+        say(QStringLiteral("the main window did not come up"));
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, point);
 }
 
 // Escape on every control of the dialog that can take the focus.

@@ -60,16 +60,28 @@ void Form::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
+void Form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    centreOnceFramed();
+}
+
 void Form::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    centreOnceFramed();
+}
+
+void Form::centreOnceFramed()
+{
     if (!m_centringOnFrame || !isVisible())
         return;
     const QMargins frame = frameMargins();
     if (frame.isNull())
         return;
-    // The window manager has framed the window: centre the whole window, frame
-    // included, now that the frame's size is known.
+    // The window system has framed the window, on showing it or when the
+    // window manager took it on: centre the whole window, frame included, now
+    // that the frame's size is known.
     m_centringOnFrame = false;
     lastFrameSeen() = frame;
     placeAtCentre();

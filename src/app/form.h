@@ -35,11 +35,13 @@ protected:
     void load();
     virtual void createControls() = 0;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void placeAtCentre();
+    void centreOnceFramed();
     [[nodiscard]] QMargins frameMargins() const;
 
     const TwipsSize m_clientSize;
