@@ -176,6 +176,11 @@ void SelectionTest::window()
     QCOMPARE(dialog.font().family(), QStringLiteral("Arial"));
     QCOMPARE(dialog.font().pointSizeF(), 12.0);
     QVERIFY(dialog.font().bold());
+    // The drive list offers the machine's volumes, the root among them, and
+    // the folder list starts at the file system's root.
+    QVERIFY(dialog.Drive1->findText("/") >= 0);
+    QCOMPARE(dialog.Drive1->currentIndex(), 0);
+    QTRY_COMPARE(foldersOf(*dialog.Dir1).filePath(dialog.Dir1->model()->index(0, 0)), QStringLiteral("/"));
 
     // Resizing lays nothing out again.
     const QRect select = dialog.cmdSelect->geometry();
@@ -377,9 +382,11 @@ void SelectionTest::closedStartsAfresh()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(visibleDialogs(), 1);
     QCOMPARE(dialog.geometry(), QRect(187, 265, 426, 270));
-    QVERIFY(!dialog.Dir1->currentIndex().isValid());
+    // The folder list is back at its start: the root shut, the cursor on it
+    // or nowhere.
     const QModelIndex root = foldersOf(*dialog.Dir1).index(QDir::rootPath());
     QVERIFY(!dialog.Dir1->isExpanded(root));
+    QVERIFY(!dialog.Dir1->currentIndex().isValid() || dialog.Dir1->currentIndex() == root);
     QCOMPARE(QApplication::focusWidget(), dialog.Dir1.get());
 
     // The new controls are wired like the first ones.
@@ -394,7 +401,9 @@ void SelectionTest::selectReadsTheStartFolder()
     clickLoadTestSuite();
     form3 &dialog = app::form3();
     QVERIFY(browseTo(*dialog.Dir1, m_elsewhere.path()));
+    // The two lists are not linked: another drive leaves the folder list as it was.
     dialog.Drive1->setCurrentIndex(dialog.Drive1->count() - 1);
+    QCOMPARE(foldersOf(*dialog.Dir1).filePath(dialog.Dir1->currentIndex()), m_elsewhere.path());
     QCOMPARE(QDir::currentPath(), m_start.path());
 
     dialog.cmdSelect->click();
