@@ -1,12 +1,27 @@
 #include "controls/picturebox.h"
 
+#include <QAccessibleWidget>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// Screen readers meet the control as a picture, not as an anonymous filler.
+QAccessibleInterface *accessiblePicture(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessiblePicture), true);
+    Q_UNUSED(accessible);
 }
 
 void PictureBox::setPicture(const QImage &picture)

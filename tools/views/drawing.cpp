@@ -156,16 +156,18 @@ QImage structure(const Suite &suite, bool afterRun)
     QPainter painter(&image);
 
     const QString heading = afterRun
-        ? QStringLiteral("H.248 test suite after the run: %1, %2 unmarked")
-              .arg(summary(suite.run))
-              .arg(suite.run.unmarked())
-        : QStringLiteral("H.248 test suite: %1 test cases, not yet run").arg(suite.run.total);
+                                ? QStringLiteral("H.248 test suite after the run: %1, %2 unmarked")
+                                      .arg(summary(suite.run))
+                                      .arg(suite.run.unmarked())
+                                : QStringLiteral("H.248 test suite: %1 test cases, not yet run").arg(suite.run.total);
     title(painter, QRect(10, 6, 781, 28), heading);
 
-    const std::vector<QRect> bands = split(QRect(10, 40, 781, 769), static_cast<int>(suite.containers.size()), 9, Qt::Vertical);
+    const std::vector<QRect> bands =
+        split(QRect(10, 40, 781, 769), static_cast<int>(suite.containers.size()), 9, Qt::Vertical);
     for (std::size_t l1 = 0; l1 < suite.containers.size(); ++l1) {
         const Level1Container &level1 = suite.containers[l1];
-        const QRect inside1 = container(painter, bands[l1], Level1, QStringLiteral("Level 1: ") + level1.title, 24, 14, 0xFFFFFF, 8);
+        const QRect inside1 =
+            container(painter, bands[l1], Level1, QStringLiteral("Level 1: ") + level1.title, 24, 14, 0xFFFFFF, 8);
         const std::vector<QRect> columns = split(inside1, static_cast<int>(level1.groups.size()), 9, Qt::Horizontal);
         for (std::size_t l2 = 0; l2 < level1.groups.size(); ++l2) {
             const Level2Container &level2 = level1.groups[l2];
@@ -173,7 +175,8 @@ QImage structure(const Suite &suite, bool afterRun)
             const std::vector<QRect> boxes = split(inside2, static_cast<int>(level2.boxes.size()), 6, Qt::Horizontal);
             for (std::size_t l3 = 0; l3 < level2.boxes.size(); ++l3) {
                 const Level3Box &box = level2.boxes[l3];
-                const QRect inside3 = container(painter, boxes[l3], Level3, QStringLiteral("Box ") + box.id, 19, 12, Ink, 4);
+                const QRect inside3 =
+                    container(painter, boxes[l3], Level3, QStringLiteral("Box ") + box.id, 19, 12, Ink, 4);
                 // Six marks to a row, at most five rows, each mark centred in its cell.
                 constexpr int Columns = 6;
                 constexpr int Rows = 5;
@@ -200,7 +203,10 @@ QImage zoom(const Suite &suite)
     const Level3Box &box = suite.zoomedBox();
 
     title(painter, QRect(10, 6, 781, 28),
-          QStringLiteral("Level 3 box %1: %2 test cases, %3").arg(box.id).arg(box.cases.size()).arg(summary(suite.zoomed)));
+          QStringLiteral("Level 3 box %1: %2 test cases, %3")
+              .arg(box.id)
+              .arg(box.cases.size())
+              .arg(summary(suite.zoomed)));
 
     // The box inside the containers that hold it, as in the structure view.
     QString level1Title;
@@ -215,9 +221,12 @@ QImage zoom(const Suite &suite)
             }
         }
     }
-    const QRect inside1 = container(painter, QRect(10, 40, 781, 769), Level1, QStringLiteral("Level 1: ") + level1Title, 26, 15, 0xFFFFFF, 10);
-    const QRect inside2 = container(painter, inside1, Level2, QStringLiteral("Level 2: ") + level2Title, 26, 15, Ink, 10);
-    const QRect inside3 = container(painter, inside2, Level3, QStringLiteral("Level 3: box ") + box.id, 26, 15, Ink, 10);
+    const QRect inside1 = container(painter, QRect(10, 40, 781, 769), Level1, QStringLiteral("Level 1: ") + level1Title,
+                                    26, 15, 0xFFFFFF, 10);
+    const QRect inside2 =
+        container(painter, inside1, Level2, QStringLiteral("Level 2: ") + level2Title, 26, 15, Ink, 10);
+    const QRect inside3 =
+        container(painter, inside2, Level3, QStringLiteral("Level 3: box ") + box.id, 26, 15, Ink, 10);
 
     constexpr int Columns = 5;
     const int rows = (static_cast<int>(box.cases.size()) + Columns - 1) / Columns;
@@ -259,7 +268,8 @@ QImage table(const Suite &suite)
     painter.fillRect(QRect(4, HeaderTop, 489, HeaderHeight), QColor(HeaderGround));
     painter.setPen(QColor(Ink));
     painter.setFont(font(12, true));
-    const std::array<QString, 3> headers{QStringLiteral("Identifier"), QStringLiteral("Test case"), QStringLiteral("Verdict")};
+    const std::array<QString, 3> headers{QStringLiteral("Identifier"), QStringLiteral("Test case"),
+                                         QStringLiteral("Verdict")};
     for (int column = 0; column < 3; ++column)
         painter.drawText(cell(column, HeaderTop, HeaderHeight).adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          headers[static_cast<std::size_t>(column)]);
@@ -270,8 +280,10 @@ QImage table(const Suite &suite)
         painter.fillRect(cell(2, top, RowHeight).adjusted(1, 1, 0, 0), QColor(colourOf(testCase.verdict)));
         painter.setPen(QColor(Ink));
         painter.drawText(cell(0, top, RowHeight).adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, testCase.id);
-        painter.drawText(cell(1, top, RowHeight).adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, testCase.name);
-        painter.drawText(cell(2, top, RowHeight).adjusted(5, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, wordOf(testCase.verdict));
+        painter.drawText(cell(1, top, RowHeight).adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         testCase.name);
+        painter.drawText(cell(2, top, RowHeight).adjusted(5, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         wordOf(testCase.verdict));
         top += RowHeight;
         painter.setPen(QColor(Rule));
         painter.drawLine(4, top, 492, top);

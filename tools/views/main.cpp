@@ -25,7 +25,8 @@ int failWith(const QString &text)
 // Saved as 24-bit BMP, as the viewer's own view files are.
 bool save(const QImage &image, const QDir &folder, ViewPicture view)
 {
-    return image.convertToFormat(QImage::Format_RGB888).save(folder.filePath(QString::fromLatin1(fileName(view))), "BMP");
+    return image.convertToFormat(QImage::Format_RGB888)
+        .save(folder.filePath(QString::fromLatin1(fileName(view))), "BMP");
 }
 
 } // namespace
@@ -47,10 +48,10 @@ int main(int argc, char *argv[])
     try {
         const Suite notRun = buildSuite(false);
         const Suite run = buildSuite(true);
-        const bool saved = save(drawing::structure(notRun, false), folder, ViewPicture::StructView)
-            && save(drawing::structure(run, true), folder, ViewPicture::RanCases)
-            && save(drawing::zoom(run), folder, ViewPicture::ZoomInBox)
-            && save(drawing::table(run), folder, ViewPicture::DynaTable);
+        const bool saved = save(drawing::structure(notRun, false), folder, ViewPicture::StructView) &&
+                           save(drawing::structure(run, true), folder, ViewPicture::RanCases) &&
+                           save(drawing::zoom(run), folder, ViewPicture::ZoomInBox) &&
+                           save(drawing::table(run), folder, ViewPicture::DynaTable);
         if (!saved)
             return failWith(QStringLiteral("cannot write the pictures into %1").arg(folder.path()));
     } catch (const std::exception &error) {

@@ -37,12 +37,11 @@ constexpr std::array<BoxSpec, 12> Boxes{{
 constexpr std::size_t ZoomedBox = 4;
 
 constexpr std::array<const char *, 23> ZoomedNames{
-    "Add termination",     "Add ephemeral",       "Subtract termination", "Subtract all",
-    "Modify media",        "Modify events",       "Move termination",     "Audit value",
-    "Audit capabilities",  "Notify event",        "Restart",              "Graceful shutdown",
-    "Wildcard add",        "Wildcard subtract",   "Context attributes",   "One-way topology",
-    "Isolate topology",    "Send only mode",      "Receive only mode",    "Local descriptor",
-    "Remote descriptor",   "Signal list",         "Embedded events",
+    "Add termination",   "Add ephemeral",     "Subtract termination", "Subtract all",       "Modify media",
+    "Modify events",     "Move termination",  "Audit value",          "Audit capabilities", "Notify event",
+    "Restart",           "Graceful shutdown", "Wildcard add",         "Wildcard subtract",  "Context attributes",
+    "One-way topology",  "Isolate topology",  "Send only mode",       "Receive only mode",  "Local descriptor",
+    "Remote descriptor", "Signal list",       "Embedded events",
 };
 
 // The figure at the end of a count line: "Failed Test Cases           = 26".
@@ -108,8 +107,8 @@ Suite buildSuite(bool afterRun)
     int total = 0;
     for (const BoxSpec &box : Boxes)
         total += box.cases;
-    if (total != suite.run.total || Boxes[ZoomedBox].cases != suite.zoomed.total
-        || Boxes[ZoomedBox].cases != static_cast<int>(ZoomedNames.size()))
+    if (total != suite.run.total || Boxes[ZoomedBox].cases != suite.zoomed.total ||
+        Boxes[ZoomedBox].cases != static_cast<int>(ZoomedNames.size()))
         throw std::runtime_error("the drawn structure does not hold the test cases the reports count");
 
     const Figures rest{suite.run.total - suite.zoomed.total, suite.run.failed - suite.zoomed.failed,
@@ -127,7 +126,8 @@ Suite buildSuite(bool afterRun)
             groups.push_back({QString::fromLatin1(spec.level2), {}});
         std::vector<Level3Box> &boxes = groups.back().boxes;
 
-        const QString boxId = QStringLiteral("%1.%2.%3").arg(suite.containers.size()).arg(groups.size()).arg(boxes.size() + 1);
+        const QString boxId =
+            QStringLiteral("%1.%2.%3").arg(suite.containers.size()).arg(groups.size()).arg(boxes.size() + 1);
         Level3Box box{boxId, {}};
         if (b == ZoomedBox)
             suite.zoomedId = boxId;
