@@ -33,8 +33,13 @@ QList<QWidget *> controlsOf(QWidget &window)
     return controls;
 }
 
-void verifySpoken(QWidget &window, const Expected &expected)
+void verifySpoken(QWidget &window, const QString &caption, const Expected &expected)
 {
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(frame);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), caption);
+
     QStringList seen;
     for (QWidget *control : controlsOf(window)) {
         const QString object = control->objectName();
@@ -65,7 +70,7 @@ void AccessibilityTest::mainWindow()
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    verifySpoken(window, {
+    verifySpoken(window, "H.248 TestSuite Quillmark", {
                              {"Stats", {QAccessible::List, "Statistics"}},
                              {"frmCtrlPannel", {QAccessible::Grouping, "Control Pannel"}},
                              {"imgShow", {QAccessible::Graphic, "Test suite view picture"}},
