@@ -2,6 +2,7 @@
 // toolkit's own guesses are not good enough here: it names a text box after the
 // frame around it and leaves a colour swatch without a name.
 
+#include "app/accessibility.h"
 #include "content/reports.h"
 #include "windows/main/form1.h"
 
@@ -61,39 +62,46 @@ class AccessibilityTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void mainWindow();
     void statisticsReadAsLines();
 };
+
+void AccessibilityTest::initTestCase()
+{
+    app::installAccessibility();
+}
 
 void AccessibilityTest::mainWindow()
 {
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    verifySpoken(window, "H.248 TestSuite Quillmark", {
-                             {"Stats", {QAccessible::List, "Statistics"}},
-                             {"frmCtrlPannel", {QAccessible::Grouping, "Control Pannel"}},
-                             {"imgShow", {QAccessible::Graphic, "Test suite view picture"}},
-                             {"cmdLoad(0)", {QAccessible::Button, "Load Test Suite"}},
-                             {"Command1(0)", {QAccessible::Button, "Quit"}},
-                             {"Text1(0)", {QAccessible::EditableText, "Legend text: Level 1 Container"}},
-                             {"Text1(6)", {QAccessible::EditableText, "Legend text: Level 2 Container"}},
-                             {"Text1(5)", {QAccessible::EditableText, "Legend text: Level 3 Container"}},
-                             {"Text1(4)", {QAccessible::EditableText, "Legend text: Failed Test Case"}},
-                             {"Text1(3)", {QAccessible::EditableText, "Legend text: Inconclusive Test Case"}},
-                             {"Text1(2)", {QAccessible::EditableText, "Legend text: Passed Test Case"}},
-                             {"Frame1", {QAccessible::Grouping, "Action"}},
-                             {"Frame2", {QAccessible::Grouping, "Stats"}},
-                             {"Label1(0)", {QAccessible::StaticText, "Level 1 Container colour: black"}},
-                             {"Label1(4)", {QAccessible::StaticText, "Level 2 Container colour: yellow"}},
-                             {"Label1(3)", {QAccessible::StaticText, "Level 3 Container colour: cyan"}},
-                             {"Label1(2)", {QAccessible::StaticText, "Failed Test Case colour: red"}},
-                             {"Label1(1)", {QAccessible::StaticText, "Inconclusive Test Case colour: purple"}},
-                             {"Label1(5)", {QAccessible::StaticText, "Passed Test Case colour: green"}},
-                             {"lblLegend", {QAccessible::StaticText, "Legend"}},
-                             {"Command3", {QAccessible::Button, "Run Tests"}},
-                             {"Command2", {QAccessible::Button, "Show Stats"}},
-                         });
+    verifySpoken(window, "H.248 TestSuite Quillmark",
+                 {
+                     {"Stats", {QAccessible::List, "Statistics"}},
+                     {"frmCtrlPannel", {QAccessible::Grouping, "Control Pannel"}},
+                     {"imgShow", {QAccessible::Graphic, "Test suite view picture"}},
+                     {"cmdLoad(0)", {QAccessible::Button, "Load Test Suite"}},
+                     {"Command1(0)", {QAccessible::Button, "Quit"}},
+                     {"Text1(0)", {QAccessible::EditableText, "Legend text: Level 1 Container"}},
+                     {"Text1(6)", {QAccessible::EditableText, "Legend text: Level 2 Container"}},
+                     {"Text1(5)", {QAccessible::EditableText, "Legend text: Level 3 Container"}},
+                     {"Text1(4)", {QAccessible::EditableText, "Legend text: Failed Test Case"}},
+                     {"Text1(3)", {QAccessible::EditableText, "Legend text: Inconclusive Test Case"}},
+                     {"Text1(2)", {QAccessible::EditableText, "Legend text: Passed Test Case"}},
+                     {"Frame1", {QAccessible::Grouping, "Action"}},
+                     {"Frame2", {QAccessible::Grouping, "Stats"}},
+                     {"Label1(0)", {QAccessible::StaticText, "Level 1 Container colour: black"}},
+                     {"Label1(4)", {QAccessible::StaticText, "Level 2 Container colour: yellow"}},
+                     {"Label1(3)", {QAccessible::StaticText, "Level 3 Container colour: cyan"}},
+                     {"Label1(2)", {QAccessible::StaticText, "Failed Test Case colour: red"}},
+                     {"Label1(1)", {QAccessible::StaticText, "Inconclusive Test Case colour: purple"}},
+                     {"Label1(5)", {QAccessible::StaticText, "Passed Test Case colour: green"}},
+                     {"lblLegend", {QAccessible::StaticText, "Legend"}},
+                     {"Command3", {QAccessible::Button, "Run Tests"}},
+                     {"Command2", {QAccessible::Button, "Show Stats"}},
+                 });
 }
 
 void AccessibilityTest::statisticsReadAsLines()

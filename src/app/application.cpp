@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/accessibility.h"
 #include "app/events.h"
 #include "windows/main/form1.h"
 
@@ -62,6 +63,7 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
 
 void start()
 {
+    installAccessibility();
     Form1().showMaximized();
     endApplication(QApplication::exec());
 }

@@ -1,29 +1,13 @@
 #include "app/form.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
-
-namespace {
-
-// Screen readers meet each of the application's windows as a window, named by
-// its caption, rather than as an anonymous filler.
-QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("Form") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
-} // namespace
 
 Form::Form(const QString &caption, TwipsSize clientSize, Placement placement)
     : m_clientSize(clientSize)
     , m_placement(placement)
 {
-    static const bool accessible = (QAccessible::installFactory(accessibleWindow), true);
-    Q_UNUSED(accessible);
     setWindowTitle(caption);
 }
 

@@ -1,27 +1,12 @@
 #include "controls/picturebox.h"
 
-#include <QAccessibleWidget>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// Screen readers meet the control as a picture, not as an anonymous filler.
-QAccessibleInterface *accessiblePicture(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
-    return nullptr;
-}
-
-} // namespace
-
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(accessiblePicture), true);
-    Q_UNUSED(accessible);
 }
 
 void PictureBox::setPicture(const QImage &picture)
@@ -41,7 +26,12 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(QPoint(0, 0), m_picture);
+    // The copy was made for this size; only a control that changed its size or
+    // screen since then has its picture stretched again while painting.
+    if (m_picture.deviceIndependentSize() == QSizeF(size()))
+        painter.drawPixmap(QPoint(0, 0), m_picture);
+    else
+        painter.drawPixmap(rect(), m_picture);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
