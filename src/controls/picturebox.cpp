@@ -26,7 +26,12 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(QPoint(0, 0), m_picture);
+    // The copy was made for this size; only a control that changed its size or
+    // screen since then has its picture stretched again while painting.
+    if (m_picture.deviceIndependentSize() == QSizeF(size()))
+        painter.drawPixmap(QPoint(0, 0), m_picture);
+    else
+        painter.drawPixmap(rect(), m_picture);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,8 @@
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
 #include "controls/picturebox.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -144,4 +146,16 @@ void Form1::imgShow_Click()
 {
     showView(*imgShow, ViewPicture::ZoomInBox);
     showReport(*Stats, rptLevel3Box);
+}
+
+void Form1::cmdLoad_Click(int)
+{
+    app::form3().showForm();
+}
+
+void Form1::imgShow_DblClick()
+{
+    ::Form2 &results = app::Form2();
+    results.showForm();
+    showView(*results.imgTable, ViewPicture::DynaTable);
 }
