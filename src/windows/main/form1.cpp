@@ -79,10 +79,6 @@ const LegendRow &rowOfSwatch(int index)
 Form1::Form1()
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
 {
-    // The window's ground is the system's button face colour.
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, ground.color(QPalette::Button));
-    setPalette(ground);
     load();
 }
 
