@@ -24,7 +24,9 @@ void LifecycleTest::endingsOfTheApplication_data()
     QTest::newRow("Quit") << "quit" << 0 << "";
     QTest::newRow("main window closed") << "close-main" << 0 << "";
     QTest::newRow("a handler fails") << "failing-handler" << 1
-                                     << "box|H.248 TestSuite Quillmark|The step failed on purpose.|1\n";
+                                     << "box|H.248 TestSuite Quillmark|The step failed on purpose.|1\n"
+                                        "stats|0||\n"
+                                        "picture|none\n";
 }
 
 void LifecycleTest::endingsOfTheApplication()

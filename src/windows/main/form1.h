@@ -21,6 +21,11 @@ public:
 
     // Event handlers; the index of a control-array element is not used.
     void Command1_Click(int index);
+    void Command2_Click();
+    void Command3_Click();
+    void imgShow_Click();
+    void cmdLoad_Click(int index);
+    void imgShow_DblClick();
 
     // The window's own controls, topmost first.
     QListWidget *Stats = nullptr;
@@ -45,4 +50,5 @@ protected:
 
 private:
     void setTabOrder();
+    void describeControls();
 };

@@ -1,0 +1,286 @@
+#include "app/events.h"
+#include "controls/graphicalbutton.h"
+#include "controls/picturebox.h"
+#include "viewfixtures.h"
+#include "windows/main/form1.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QColor RanCasesColour(0x20, 0x80, 0x20);
+const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
+
+// Lines 2, 6 and 10 tell the three reports apart.
+const QStringList NotRun{"Stats for the H248 Test Suite", "Failed Test Cases           = 0",
+                         "Passed Test Cases           = 0"};
+const QStringList Run{"Stats for the H248 Test Suite", "Failed Test Cases           = 26",
+                      "Passed Test Cases          = 233"};
+const QStringList Level3Box{"Stats for the Selected Level 3 Box", "Failed Test Cases           = 4",
+                            "Passed Test Cases          = 14"};
+
+QStringList distinctiveLines(const QListWidget &stats)
+{
+    if (stats.count() != 15)
+        return {QStringLiteral("%1 lines").arg(stats.count())};
+    return {stats.item(1)->text(), stats.item(5)->text(), stats.item(9)->text()};
+}
+
+// Runs a step once the modal box of "Run Tests" is up, from inside its loop.
+void whenMessageBoxOpens(const std::function<void(QMessageBox &)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        step(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    });
+}
+
+void dismissMessageBox()
+{
+    whenMessageBoxOpens([](QMessageBox &box) { box.buttons().constFirst()->click(); });
+}
+
+} // namespace
+
+class MainActionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void actions_data();
+    void actions();
+    void runTestsWaitsForItsMessage_data();
+    void runTestsWaitsForItsMessage();
+    void runTestsMessageBlocksTheMainWindow();
+    void viewIsReadAnewAtEveryAction();
+    void failureStopsTheAction_data();
+    void failureStopsTheAction();
+
+private:
+    void perform(QChar action);
+
+    QTemporaryDir m_views;
+    std::unique_ptr<Form1> m_window;
+};
+
+void MainActionsTest::initTestCase()
+{
+    QVERIFY(m_views.isValid());
+    QVERIFY(writeView(m_views.filePath("ranCases.bmp"), RanCasesColour));
+    QVERIFY(writeView(m_views.filePath("zoomInBox.bmp"), ZoomInBoxColour));
+    QVERIFY(QDir::setCurrent(m_views.path()));
+}
+
+void MainActionsTest::init()
+{
+    m_window = std::make_unique<Form1>();
+    app::wireEvents(*m_window);
+    m_window->resize(1100, 840);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void MainActionsTest::cleanup()
+{
+    m_window.reset();
+}
+
+// R: "Run Tests", S: "Show Stats", C: a click on the picture area.
+void MainActionsTest::perform(QChar action)
+{
+    switch (action.toLatin1()) {
+    case 'R':
+        dismissMessageBox();
+        m_window->Command3->click();
+        break;
+    case 'S':
+        m_window->Command2->click();
+        break;
+    case 'C':
+        QTest::mouseClick(m_window->imgShow, Qt::LeftButton, {}, QPoint(700, 20));
+        break;
+    default:
+        QFAIL("unknown action");
+    }
+}
+
+void MainActionsTest::actions_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QStringList>("stats");
+    QTest::addColumn<QColor>("picture");
+
+    QTest::newRow("Show Stats first") << "S" << NotRun << QColor();
+    QTest::newRow("Run Tests") << "R" << Run << RanCasesColour;
+    QTest::newRow("Show Stats after Run Tests") << "RS" << NotRun << RanCasesColour;
+    QTest::newRow("Run Tests twice") << "RR" << Run << RanCasesColour;
+    QTest::newRow("picture click") << "C" << Level3Box << ZoomInBoxColour;
+    QTest::newRow("picture click on the zoom") << "CC" << Level3Box << ZoomInBoxColour;
+    QTest::newRow("Run Tests after the zoom") << "CR" << Run << RanCasesColour;
+    QTest::newRow("picture click after Show Stats") << "SC" << Level3Box << ZoomInBoxColour;
+}
+
+void MainActionsTest::actions()
+{
+    QFETCH(QString, sequence);
+    QFETCH(QStringList, stats);
+    QFETCH(QColor, picture);
+
+    for (const QChar action : sequence)
+        perform(action);
+
+    QCOMPARE(distinctiveLines(*m_window->Stats), stats);
+    QVERIFY(m_window->Stats->selectedItems().isEmpty());
+    QCOMPARE(m_window->imgShow->hasPicture(), picture.isValid());
+    if (picture.isValid())
+        QCOMPARE(centreColour(m_window->imgShow), picture);
+}
+
+void MainActionsTest::runTestsWaitsForItsMessage_data()
+{
+    QTest::addColumn<QString>("dismissal");
+    QTest::newRow("OK") << "OK";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("close box") << "close";
+}
+
+void MainActionsTest::runTestsWaitsForItsMessage()
+{
+    QFETCH(QString, dismissal);
+
+    perform('C');
+    bool seen = false;
+    whenMessageBoxOpens([&](QMessageBox &box) {
+        seen = true;
+        QCOMPARE(box.windowTitle(), QStringLiteral("H.248 TestSuite Quillmark"));
+        QCOMPARE(box.text(), QStringLiteral("Loading, Please Wait!"));
+        QCOMPARE(box.icon(), QMessageBox::NoIcon);
+        QCOMPARE(box.buttons().size(), 1);
+        QCOMPARE(box.standardButton(box.buttons().constFirst()), QMessageBox::Ok);
+        QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+        // Nothing has changed yet while the message is up.
+        QCOMPARE(distinctiveLines(*m_window->Stats), Level3Box);
+        QCOMPARE(centreColour(m_window->imgShow), ZoomInBoxColour);
+
+        if (dismissal == "OK")
+            box.buttons().constFirst()->click();
+        else if (dismissal == "Enter")
+            QTest::keyClick(&box, Qt::Key_Return);
+        else if (dismissal == "Escape")
+            QTest::keyClick(&box, Qt::Key_Escape);
+        else
+            box.close();
+    });
+    m_window->Command3->click();
+
+    QVERIFY(seen);
+    QCOMPARE(distinctiveLines(*m_window->Stats), Run);
+    QCOMPARE(centreColour(m_window->imgShow), RanCasesColour);
+}
+
+void MainActionsTest::runTestsMessageBlocksTheMainWindow()
+{
+    QWindow *window = m_window->windowHandle();
+    const QPoint showStats = m_window->Command2->mapTo(m_window.get(), m_window->Command2->rect().center());
+
+    // Input through the window system reaches the button while no box is open...
+    QTest::mouseClick(window, Qt::LeftButton, {}, showStats);
+    QCOMPARE(distinctiveLines(*m_window->Stats), NotRun);
+    m_window->Stats->clear();
+
+    // ...and is blocked while the message of "Run Tests" is open.
+    whenMessageBoxOpens([&](QMessageBox &box) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, showStats);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(700, 20));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->Stats->count(), 0);
+        QVERIFY(!m_window->imgShow->hasPicture());
+        box.buttons().constFirst()->click();
+    });
+    m_window->Command3->click();
+    QCOMPARE(distinctiveLines(*m_window->Stats), Run);
+}
+
+void MainActionsTest::viewIsReadAnewAtEveryAction()
+{
+    const QColor changed(0xE0, 0x60, 0x10);
+    perform('C');
+    QCOMPARE(centreColour(m_window->imgShow), ZoomInBoxColour);
+
+    QVERIFY(writeView(m_views.filePath("zoomInBox.bmp"), changed, {40, 30}));
+    perform('C');
+    QCOMPARE(centreColour(m_window->imgShow), changed);
+
+    QVERIFY(writeView(m_views.filePath("zoomInBox.bmp"), ZoomInBoxColour));
+    perform('C');
+    QCOMPARE(centreColour(m_window->imgShow), ZoomInBoxColour);
+}
+
+// A view that cannot be loaded stops the action where it is: the display areas
+// keep what they showed, the failure is reported, and the application ends.
+void MainActionsTest::failureStopsTheAction_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QStringList>("output");
+
+    QTest::newRow("Run Tests without its view")
+        << QStringList{"click-picture", "run-tests"} << "ranCases.bmp"
+        << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
+                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                       "picture|#2040c0",
+                       "failure naming ranCases.bmp",
+                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                       "picture|#2040c0"};
+    QTest::newRow("picture click without its view")
+        << QStringList{"run-tests", "show-stats", "click-picture"} << "zoomInBox.bmp"
+        << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
+                       "stats|0||",
+                       "picture|none",
+                       "failure naming zoomInBox.bmp",
+                       "stats|15|Stats for the H248 Test Suite|Failed Test Cases           = 0",
+                       "picture|#208020"};
+}
+
+void MainActionsTest::failureStopsTheAction()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, missing);
+    QFETCH(QStringList, output);
+
+    QTemporaryDir folder;
+    QVERIFY(writeView(folder.filePath("ranCases.bmp"), RanCasesColour));
+    QVERIFY(writeView(folder.filePath("zoomInBox.bmp"), ZoomInBoxColour));
+    QVERIFY(QFile::remove(folder.filePath(missing)));
+
+    QProcess child;
+    child.setWorkingDirectory(folder.path());
+    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+
+    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), output.size());
+    // The failure box names the file and says that it was not found.
+    const QString failure = lines[3];
+    QVERIFY2(failure.startsWith("box|H.248 TestSuite Quillmark|") && failure.endsWith("|1")
+                 && failure.contains(missing) && failure.contains("not found", Qt::CaseInsensitive),
+             qPrintable(failure));
+    lines[3] = "failure naming " + missing;
+    QCOMPARE(lines, output);
+}
+
+QTEST_MAIN(MainActionsTest)
+#include "tst_mainactions.moc"
