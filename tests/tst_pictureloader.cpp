@@ -170,18 +170,15 @@ QRgb colourOf(PictureBox &box)
 }
 
 // The child's view of one load, for the cases that need a process of their own.
-QString loadInChild(const QString &path, const QStringList &prefix = {},
+// Runs this program as "--load path" in a child, behind the command in
+// front (such as one that drops privileges), and returns what it printed.
+QString loadInChild(const QString &path, const QStringList &front = {},
                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
+    QStringList command = front + QStringList{QCoreApplication::applicationFilePath(), "--load", path};
     QProcess child;
     child.setProcessEnvironment(environment);
-    QStringList arguments = prefix;
-    QString program = QCoreApplication::applicationFilePath();
-    if (!prefix.isEmpty()) {
-        program = prefix.first();
-        arguments = prefix.mid(1) + QStringList{QCoreApplication::applicationFilePath()};
-    }
-    child.start(program, arguments + QStringList{"--load", path});
+    child.start(command.takeFirst(), command);
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
@@ -270,6 +267,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_startFolder;
+    int m_rows = 0;
 };
 
 void PictureLoaderTest::initTestCase()
@@ -422,8 +420,7 @@ void PictureLoaderTest::badFiles()
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
 
-    const QString folder =
-        m_dir.filePath(QString::number(QTest::currentDataTag() ? qHash(QByteArray(QTest::currentDataTag())) : 0));
+    const QString folder = m_dir.filePath(QStringLiteral("row%1").arg(++m_rows));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir::setCurrent(folder));
     const QString name = "ranCases.bmp";
@@ -494,20 +491,20 @@ void PictureLoaderTest::permissionDenied()
     QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
 
-    QStringList prefix;
+    QStringList front;
     if (::geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
             QSKIP("Running as root without setpriv: a file root cannot read cannot be made.");
-        prefix = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        front = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         // The unprivileged child must be able to run this program at all.
         QCOMPARE(
-            loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), prefix),
+            loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), front),
             "loaded 127x64");
     } else {
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
-    const QString seen = loadInChild(path, prefix);
+    const QString seen = loadInChild(path, front);
     QVERIFY2(
         seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
         qPrintable(seen));
