@@ -3,6 +3,8 @@
 #include "app/accessibility.h"
 #include "app/events.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,6 +61,16 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
         return created;
     }();
     return *window;
+}
+
+::form3 &form3()
+{
+    return reference<::form3>();
+}
+
+::Form2 &Form2()
+{
+    return reference<::Form2>();
 }
 
 void start()

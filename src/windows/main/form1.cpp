@@ -6,6 +6,8 @@
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
 #include "controls/picturebox.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -77,10 +79,6 @@ const LegendRow &rowOfSwatch(int index)
 Form1::Form1()
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
 {
-    // The window's ground is the system's button face colour.
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, ground.color(QPalette::Button));
-    setPalette(ground);
     load();
 }
 
@@ -175,4 +173,16 @@ void Form1::imgShow_Click()
 {
     showView(*imgShow, ViewPicture::ZoomInBox);
     showReport(*Stats, rptLevel3Box);
+}
+
+void Form1::cmdLoad_Click(int)
+{
+    app::form3().showForm();
+}
+
+void Form1::imgShow_DblClick()
+{
+    ::Form2 &results = app::Form2();
+    results.showForm();
+    showView(*results.imgTable, ViewPicture::DynaTable);
 }
