@@ -1,10 +1,12 @@
 #include "app/application.h"
+#include "app/fonts.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char *argv[])
 {
+    app::prepareFonts();
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmark.quillmark"));

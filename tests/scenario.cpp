@@ -27,6 +27,7 @@
 #include "windows/selection/form3.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -154,6 +155,7 @@ const std::map<QString, std::function<void()>> &actions()
         {"escape-in-dialog", escapeInTheDialog},
         {"enter-on-cancel", [] { QTest::keyClick(app::form3().cmdQuit, Qt::Key_Return); }},
         {"windows", reportOtherWindows},
+        {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
         {"failing-handler",
          [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
     };

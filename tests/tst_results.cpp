@@ -69,6 +69,7 @@ private slots:
     void doubleClickIsAClickThenTheResults();
     void secondDoubleClickKeepsPlaceAndReloads();
     void closedStartsAfresh();
+    void failureAfterTheWindowIsShown_data();
     void failureAfterTheWindowIsShown();
 
 private:
@@ -218,16 +219,31 @@ void ResultsTest::closedStartsAfresh()
     QCOMPARE(centreColour(results.imgTable), DynaTableColour);
 }
 
-// Without its table the window is on the screen, empty, when the failure is
-// reported, and the application ends after it.
+// Without its table the window is on the screen when the failure is
+// reported, empty if it was just built, with its former table if it was open,
+// and the application ends after it.
+void ResultsTest::failureAfterTheWindowIsShown_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("window");
+
+    QTest::newRow("first opening") << QStringList{"remove-dynaTable", "double-click-picture"} << "Form2|shown|none";
+    QTest::newRow("window open")
+        << QStringList{"double-click-picture", "remove-dynaTable", "double-click-picture"} << "Form2|shown|#806020";
+}
+
 void ResultsTest::failureAfterTheWindowIsShown()
 {
+    QFETCH(QStringList, actions);
+    QFETCH(QString, window);
+
     QTemporaryDir folder;
     QVERIFY(writeView(folder.filePath("zoomInBox.bmp"), ZoomInBoxColour));
+    QVERIFY(writeView(folder.filePath("dynaTable.bmp"), DynaTableColour));
 
     QProcess child;
     child.setWorkingDirectory(folder.path());
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), {"double-click-picture"});
+    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
@@ -241,7 +257,7 @@ void ResultsTest::failureAfterTheWindowIsShown()
     lines[0] = "failure naming dynaTable.bmp";
     QCOMPARE(lines, QStringList({"failure naming dynaTable.bmp",
                                  "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
-                                 "picture|#2040c0", "Form2|shown|none"}));
+                                 "picture|#2040c0", window}));
 }
 
 QTEST_MAIN(ResultsTest)

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/accessibility.h"
 #include "app/events.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -74,6 +75,7 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
 
 void start()
 {
+    installAccessibility();
     Form1().showMaximized();
     endApplication(QApplication::exec());
 }

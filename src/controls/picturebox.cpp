@@ -13,9 +13,15 @@ void PictureBox::setPicture(const QImage &picture)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize target = size() * ratio;
-    QImage scaled = picture.size() == target
+    // Qt scales an opaque picture smoothly as it is only from 32-bit RGB; from
+    // a palette it makes premultiplied ARGB, which the pixmap would then scan
+    // for alpha and convert a second time. Converting first spares that pass.
+    const QImage opaque = picture.hasAlphaChannel() || picture.format() == QImage::Format_RGB32
         ? picture
-        : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        : picture.convertToFormat(QImage::Format_RGB32);
+    QImage scaled = opaque.size() == target
+        ? opaque
+        : opaque.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_picture = QPixmap::fromImage(std::move(scaled));
     m_picture.setDevicePixelRatio(ratio);
     update();

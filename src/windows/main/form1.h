@@ -50,4 +50,5 @@ protected:
 
 private:
     void setTabOrder();
+    void describeControls();
 };

@@ -1,0 +1,28 @@
+// The viewer's benchmarks. They run on the offscreen platform unless another
+// is asked for, so that no display is needed.
+
+#include "benchwindow.h"
+#include "pictures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    if (!writeBenchPictures())
+        return 1;
+    registerViewBenchmarks();
+    registerReportBenchmarks();
+    registerWindowBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,80 @@
+// A view switch as a picture click makes it, against the least that any viewer
+// must do for the same picture: read the file, decode it with Qt's reader and
+// scale it smoothly once to the picture area's size.
+
+#include "benchwindow.h"
+#include "pictures.h"
+
+#include "content/pictureloader.h"
+#include "content/views.h"
+#include "controls/picturebox.h"
+#include "windows/main/form1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+QString nameOf(const char *what, const BenchPicture &picture)
+{
+    return QStringLiteral("%1/%2x%2/%3bit").arg(QLatin1String(what)).arg(picture.side).arg(picture.bitsPerPixel);
+}
+
+void viewSwitch(benchmark::State &state, BenchPicture picture)
+{
+    PictureBox &imgShow = *benchWindow().imgShow;
+    if (imgShow.size() * imgShow.devicePixelRatioF() != PictureAreaSize) {
+        state.SkipWithError("The picture area is not 801x817 device pixels");
+        return;
+    }
+    QDir::setCurrent(folderOf(picture));
+    for (auto _ : state) {
+        try {
+            showView(imgShow, ViewPicture::ZoomInBox);
+        } catch (const PictureError &refused) {
+            state.SkipWithError(refused.what());
+            break;
+        }
+    }
+}
+
+void floorOfViewSwitch(benchmark::State &state, BenchPicture picture)
+{
+    const QString path = QDir(folderOf(picture)).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
+    // The floor knows no limit; the viewer's own limit is the loader's business.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("Cannot open the bitmap");
+            break;
+        }
+        QImageReader reader(&file);
+        const QImage decoded = reader.read();
+        const QImage scaled = decoded.scaled(PictureAreaSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull()) {
+            state.SkipWithError("Cannot decode the bitmap");
+            break;
+        }
+        benchmark::DoNotOptimize(scaled.constBits());
+    }
+    QImageReader::setAllocationLimit(limit);
+}
+
+} // namespace
+
+void registerViewBenchmarks()
+{
+    for (const BenchPicture &picture : BenchPictures) {
+        for (auto [what, function] : {std::pair{"Floor", &floorOfViewSwitch}, std::pair{"ViewSwitch", &viewSwitch}}) {
+            benchmark::RegisterBenchmark(qPrintable(nameOf(what, picture)), function, picture)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
