@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 
 namespace bmpcheck {
@@ -172,6 +173,9 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
     if (std::find(KnownBitCounts.begin(), KnownBitCounts.end(), header.bitCount) == KnownBitCounts.end())
         return invalid(QStringLiteral("its %1 bits per pixel are not one of 1, 4, 8, 16, 24 or 32").arg(header.bitCount));
 
+    if (header.compression > BitFields)
+        return invalid(QStringLiteral("its compression method %1 is not one of none, RLE8, RLE4 or bit fields")
+                           .arg(header.compression));
     const bool fits = (header.compression == Rgb) || (header.compression == Rle8 && header.bitCount == 8)
         || (header.compression == Rle4 && header.bitCount == 4)
         || (header.compression == BitFields && (header.bitCount == 16 || header.bitCount == 32));
@@ -182,6 +186,14 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
     const bool rle = header.compression == Rle8 || header.compression == Rle4;
     if (rle && header.topDown)
         return invalid(QStringLiteral("it is RLE-compressed and top-down, which cannot be"));
+
+    std::array<int, 4> narrow = {};
+    const auto bitsOf = [](quint32 mask) {
+        const int bits = std::popcount(mask);
+        return bits < 8 ? bits : 0;
+    };
+    if (header.bitCount == 16 && header.compression == Rgb)
+        narrow = {5, 5, 5, 0};
 
     qint64 paletteStart = FileHeaderBytes + infoBytes;
     if (header.compression == BitFields) {
@@ -202,7 +214,10 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
                 return invalid(QStringLiteral("its %1 bit mask 0x%2 is wider than a 16-bit pixel")
                                    .arg(name)
                                    .arg(mask, 8, 16, QLatin1Char('0')));
+            narrow[static_cast<std::size_t>(channel)] = bitsOf(mask);
         }
+        if (infoBytes >= 108)
+            narrow[3] = bitsOf(u32(bytes, masksAt + 12));
     }
 
     if (header.bitCount <= 8) {
@@ -228,9 +243,12 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
 
     const qint64 present = std::max<qint64>(0, fileBytes - header.pixelOffset);
     if (rle) {
-        if (!device.seek(header.pixelOffset))
+        if (header.pixelOffset >= fileBytes || !device.seek(header.pixelOffset))
             return invalid(QStringLiteral("its RLE data is cut short: the file ends before it starts"));
-        return walkRle(device.read(present), header);
+        // No stream of a picture this size needs more than two bytes a pixel
+        // and a few a row; a file that goes on past that is not read further.
+        const qint64 longest = 2 * header.width * header.height + 4 * header.height + 16;
+        return walkRle(device.read(std::min(present, longest)), header);
     }
 
     const qint64 rowBits = header.width * header.bitCount;
@@ -244,7 +262,9 @@ Verdict check(QIODevice &device, qint64 maxDecodedBytes)
                             .arg(fileBytes));
     if (present < needed)
         return invalid(QStringLiteral("its pixel data is cut short: %1 of %2 bytes are there").arg(present).arg(needed));
-    return {};
+    Verdict fine;
+    fine.narrowChannelBits = narrow;
+    return fine;
 }
 
 } // namespace bmpcheck
