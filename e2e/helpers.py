@@ -57,6 +57,20 @@ def _children_of(pid):
     return children
 
 
+def _running(pid):
+    """Whether pid still runs; a zombie that is ours is reaped on the way."""
+    try:
+        if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            return False
+    except ChildProcessError:
+        pass
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def _end(process):
     """Ends a process we started and everything it started, each by its id."""
     pending = [process.pid]
@@ -70,20 +84,12 @@ def _end(process):
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-    for pid in tree[1:]:
-        deadline = time.monotonic() + 5
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            time.sleep(0.02)
-        if os.path.exists(f"/proc/{pid}"):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+    for pid in tree:
+        try:
+            wait_until(lambda: not _running(pid), f"process {pid} to end", timeout=5)
+        except TimedOut:
+            os.kill(pid, signal.SIGKILL)
+    process.wait()
 
 
 class Session:
@@ -114,10 +120,11 @@ class Session:
 
     def _start(self):
         # Xvfb picks a free display itself and tells it through a pipe, so
-        # several runs can share the machine.
+        # several runs can share the machine. Without a cursor, the framebuffer
+        # holds only what the programs drew.
         read_end, write_end = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-                     "-fbdir", self.scratch.name, "-nolisten", "tcp", "-noreset"],
+                     "-fbdir", self.scratch.name, "-nocursor", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -155,6 +162,9 @@ class Session:
             except (ProcessLookupError, ChildProcessError):
                 pass
         self.scratch.cleanup()
+        left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
+        if left:
+            raise RuntimeError(f"processes left running: {left}")
 
     def run(self, args, check=True):
         """Runs a command on this display and returns what it printed."""
@@ -165,11 +175,18 @@ class Session:
 
     # Input, as a person gives it.
 
+    def point_at(self, x, y):
+        # A synced move to where the pointer already is waits forever.
+        if self.run(["xdotool", "getmouselocation", "--shell"]).split()[:2] != [f"X={x}", f"Y={y}"]:
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
     def click(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        self.point_at(x, y)
+        self.run(["xdotool", "click", "1"])
 
     def double_click(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "60", "1"])
+        self.point_at(x, y)
+        self.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])
 
     def key(self, name):
         self.run(["xdotool", "key", name])
@@ -192,7 +209,8 @@ class Session:
     def windows(self):
         """The managed windows: {title: (id, x, y, width, height)} of the frames."""
         found = {}
-        for line in self.run(["wmctrl", "-l", "-G"]).splitlines():
+        # Until the window manager lists a first client, wmctrl finds no list.
+        for line in self.run(["wmctrl", "-l", "-G"], check=False).splitlines():
             fields = line.split(None, 7)
             if len(fields) == 8:
                 found[fields[7]] = (fields[0],) + tuple(int(v) for v in fields[2:6])
@@ -204,6 +222,13 @@ class Session:
         info = self.run(["xwininfo", "-id", window])
         value = lambda label: int(info.split(label)[1].split()[0])
         return (value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:"))
+
+    def frame_geometry(self, title):
+        """The window with the frame that the window manager put around it."""
+        x, y, width, height = self.client_geometry(title)
+        extents = self.run(["xprop", "-id", self.windows()[title][0], "_NET_FRAME_EXTENTS"])
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (x - left, y - top, width + left + right, height + top + bottom)
 
     def close_window(self, title):
         """Closes a window as its close box does."""
