@@ -8,22 +8,33 @@
 //   stats|<number of lines>|<line 2>|<line 6>
 //   picture|<colour at the centre of the picture area, or none>
 //
+// followed by the selection dialog and the results window once they exist:
+//
+//   form3|<shown, hidden or closed>
+//   Form2|<shown, hidden or closed>|<colour at the centre of its table, or none>
+//
 // When every action has run, "end of scenario" and the display areas are
 // printed and the process exits with status 0.
 
 #include "app/application.h"
 #include "app/handlers.h"
+#include "controls/drivelist.h"
+#include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
 #include "controls/picturebox.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -35,6 +46,35 @@ void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+QString colourOf(PictureBox *picture)
+{
+    if (!picture || !picture->hasPicture())
+        return QStringLiteral("none");
+    const QImage grab = picture->grab().toImage();
+    return grab.pixelColor(grab.rect().center()).name();
+}
+
+QString stateOf(const Form &window)
+{
+    if (!window.isLoaded())
+        return QStringLiteral("closed");
+    return window.isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+}
+
+// Looks the windows up rather than through their references, which would
+// create them.
+void reportOtherWindows()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<form3 *>(widget))
+            say(QStringLiteral("form3|%1").arg(stateOf(*dialog)));
+    }
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *results = qobject_cast<Form2 *>(widget))
+            say(QStringLiteral("Form2|%1|%2").arg(stateOf(*results), colourOf(results->imgTable)));
+    }
 }
 
 void reportDisplayAreas()
@@ -53,6 +93,12 @@ void reportDisplayAreas()
     say(QStringLiteral("picture|%1").arg(grab.pixelColor(grab.rect().center()).name()));
 }
 
+void reportWindows()
+{
+    reportDisplayAreas();
+    reportOtherWindows();
+}
+
 void dismissMessageBoxes(QApplication &application)
 {
     auto *timer = new QTimer(&application);
@@ -61,7 +107,7 @@ void dismissMessageBoxes(QApplication &application)
         if (!box || !box->isVisible())
             return;
         say(QStringLiteral("box|%1|%2|%3").arg(box->windowTitle(), box->text()).arg(box->buttons().size()));
-        reportDisplayAreas();
+        reportWindows();
         box->buttons().constFirst()->click();
     });
     timer->start(10);
@@ -73,6 +119,27 @@ void clickPicture()
     QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
 }
 
+// A double-click as the window system delivers it: press, release, press,
+// release, the second press reported as a double-click.
+void doubleClickPicture()
+{
+    Form1 &window = app::Form1();
+    const QPoint point = window.imgShow->mapTo(&window, QPoint(100, 100));
+    // The window system delivers input only once the window is up at its size.
+    if (!QTest::qWaitFor([&window, point] { return window.isVisible() && window.rect().contains(point); }))
+        say(QStringLiteral("the main window did not come up"));
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, point);
+}
+
+// Escape on every control of the dialog that can take the focus.
+void escapeInTheDialog()
+{
+    form3 &dialog = app::form3();
+    const std::array<QWidget *, 4> controls{dialog.Dir1, dialog.Drive1, dialog.cmdQuit, dialog.cmdSelect};
+    for (QWidget *control : controls)
+        QTest::keyClick(control, Qt::Key_Escape);
+}
+
 const std::map<QString, std::function<void()>> &actions()
 {
     static const std::map<QString, std::function<void()>> table{
@@ -81,6 +148,14 @@ const std::map<QString, std::function<void()>> &actions()
         {"run-tests", [] { app::Form1().Command3->click(); }},
         {"click-picture", clickPicture},
         {"close-main", [] { app::Form1().close(); }},
+        {"load-test-suite", [] { app::Form1().cmdLoad[0]->click(); }},
+        {"select", [] { app::form3().cmdSelect->click(); }},
+        {"cancel", [] { app::form3().cmdQuit->click(); }},
+        {"double-click-picture", doubleClickPicture},
+        {"escape-in-dialog", escapeInTheDialog},
+        {"enter-on-cancel", [] { QTest::keyClick(app::form3().cmdQuit, Qt::Key_Return); }},
+        {"windows", reportOtherWindows},
+        {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
         {"failing-handler",
          [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
     };
@@ -105,7 +180,7 @@ int main(int argc, char *argv[])
         for (const QString &step : steps)
             actions().at(step)();
         say(QStringLiteral("end of scenario"));
-        reportDisplayAreas();
+        reportWindows();
         app::endApplication(0);
     });
     app::start();

@@ -1,7 +1,10 @@
 #include "app/application.h"
 
+#include "app/accessibility.h"
 #include "app/events.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -60,8 +63,19 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
     return *window;
 }
 
+::form3 &form3()
+{
+    return reference<::form3>();
+}
+
+::Form2 &Form2()
+{
+    return reference<::Form2>();
+}
+
 void start()
 {
+    installAccessibility();
     Form1().showMaximized();
     endApplication(QApplication::exec());
 }

@@ -4,6 +4,10 @@
 #include "controls/graphicalbutton.h"
 #include "controls/picturebox.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
+
+#include <QPushButton>
 
 namespace app {
 
@@ -13,6 +17,19 @@ void wireEvents(::Form1 &window)
     wire(window.Command2, &QPushButton::clicked, &window, &::Form1::Command2_Click);
     wire(window.Command3, &QPushButton::clicked, &window, &::Form1::Command3_Click);
     wire(window.imgShow, &PictureBox::clicked, &window, &::Form1::imgShow_Click);
+    wire(window.cmdLoad[0], &QPushButton::clicked, &window, &::Form1::cmdLoad_Click, 0);
+    wire(window.imgShow, &PictureBox::doubleClicked, &window, &::Form1::imgShow_DblClick);
+}
+
+void wireEvents(::form3 &window)
+{
+    wire(window.cmdSelect.get(), &QPushButton::clicked, &window, &::form3::cmdSelect_Click);
+    wire(window.cmdQuit.get(), &QPushButton::clicked, &window, &::form3::cmdQuit_Click);
+}
+
+// The results window and its picture have no handlers.
+void wireEvents(::Form2 &)
+{
 }
 
 } // namespace app

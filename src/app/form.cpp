@@ -4,11 +4,28 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace {
+
+// The frame that the window manager put around the last window it framed. A
+// window shown for the first time has no frame yet, and this is the best guess
+// of the one it will get.
+QMargins &lastFrameSeen()
+{
+    static QMargins margins;
+    return margins;
+}
+
+} // namespace
+
 Form::Form(const QString &caption, TwipsSize clientSize, Placement placement)
     : m_clientSize(clientSize)
     , m_placement(placement)
 {
     setWindowTitle(caption);
+    // The window's ground is the system's button face colour.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, ground.color(QPalette::Button));
+    setPalette(ground);
 }
 
 void Form::load()
@@ -43,12 +60,61 @@ void Form::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
+void Form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    centreOnceFramed();
+}
+
+void Form::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    centreOnceFramed();
+}
+
+void Form::centreOnceFramed()
+{
+    if (!m_centringOnFrame || !isVisible())
+        return;
+    const QMargins frame = frameMargins();
+    if (frame.isNull())
+        return;
+    // The window system has framed the window, on showing it or when the
+    // window manager took it on: centre the whole window, frame included, now
+    // that the frame's size is known.
+    m_centringOnFrame = false;
+    lastFrameSeen() = frame;
+    placeAtCentre();
+}
+
+void Form::hideEvent(QHideEvent *event)
+{
+    m_centringOnFrame = false;
+    QWidget::hideEvent(event);
+}
+
+QMargins Form::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 void Form::placeAtCentre()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect area(QPoint(), size());
-    area.moveCenter(screen->availableGeometry().center());
-    move(area.topLeft());
+    QMargins frame = frameMargins();
+    // A window that has never been framed waits for its frame and is centred
+    // again once it has one.
+    m_centringOnFrame = frame.isNull();
+    if (frame.isNull())
+        frame = lastFrameSeen();
+
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size().grownBy(frame);
+    // move() places the frame's top-left corner.
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
 }

@@ -2,6 +2,7 @@
 
 #include "app/twips.h"
 
+#include <QMargins>
 #include <QWidget>
 
 // A top-level window of the application. Its controls exist while the window is
@@ -18,7 +19,7 @@ public:
     Form(const QString &caption, TwipsSize clientSize, Placement placement);
 
     // Shows the window modeless, in front and active; a window that was closed
-    // is built again first.
+    // is built again first. A window that is only hidden comes back where it was.
     void showForm();
 
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
@@ -34,11 +35,19 @@ protected:
     void load();
     virtual void createControls() = 0;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void placeAtCentre();
+    void centreOnceFramed();
+    [[nodiscard]] QMargins frameMargins() const;
 
     const TwipsSize m_clientSize;
     const Placement m_placement;
     bool m_loaded = false;
+    // Set while a centred window waits for the window manager's frame, whose
+    // size is known only once the frame is around it.
+    bool m_centringOnFrame = false;
 };

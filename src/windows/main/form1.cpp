@@ -6,6 +6,8 @@
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
 #include "controls/picturebox.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -38,15 +40,16 @@ struct LegendRow
     QRgb colour;
     int textBox;
     const char *text;
+    const char *colourName;
 };
 
 constexpr std::array<LegendRow, 6> Legend{{
-    {840, 0, 0x000000, 0, "Level 1 Container"},
-    {1200, 4, 0xFFFF00, 6, "Level 2 Container"},
-    {1560, 3, 0x00FFFF, 5, "Level 3 Container"},
-    {1920, 2, 0xFF0000, 4, "Failed Test Case"},
-    {2280, 1, 0xC000C0, 3, "Inconclusive Test Case"},
-    {2640, 5, 0x00FF00, 2, "Passed Test Case"},
+    {840, 0, 0x000000, 0, "Level 1 Container", "black"},
+    {1200, 4, 0xFFFF00, 6, "Level 2 Container", "yellow"},
+    {1560, 3, 0x00FFFF, 5, "Level 3 Container", "cyan"},
+    {1920, 2, 0xFF0000, 4, "Failed Test Case", "red"},
+    {2280, 1, 0xC000C0, 3, "Inconclusive Test Case", "purple"},
+    {2640, 5, 0x00FF00, 2, "Passed Test Case", "green"},
 }};
 
 constexpr int SwatchLeft = 360;
@@ -76,10 +79,6 @@ const LegendRow &rowOfSwatch(int index)
 Form1::Form1()
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
 {
-    // The window's ground is the system's button face colour.
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, ground.color(QPalette::Button));
-    setPalette(ground);
     load();
 }
 
@@ -112,6 +111,7 @@ void Form1::createControls()
     Stats->setSortingEnabled(false);
     lblLegend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTabOrder();
+    describeControls();
 }
 
 void Form1::setTabOrder()
@@ -121,6 +121,35 @@ void Form1::setTabOrder()
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     Text1[0]->setFocus();
+}
+
+// What a screen reader says of each control. Left to themselves, the legend's
+// text boxes would be named after the frame that holds them, and the swatches
+// would say nothing at all.
+void Form1::describeControls()
+{
+    frmCtrlPannel->setAccessibleName(QStringLiteral("Control Pannel"));
+    Frame1->setAccessibleName(QStringLiteral("Action"));
+    Frame2->setAccessibleName(QStringLiteral("Stats"));
+    lblLegend->setAccessibleName(QStringLiteral("Legend"));
+    for (GraphicalButton *button : {cmdLoad[0], Command1[0], Command2, Command3})
+        button->setAccessibleName(button->text());
+
+    for (std::size_t i = 0; i < Legend.size(); ++i) {
+        const LegendRow &row = Legend[i];
+        const QString meaning = QLatin1String(row.text);
+        const QString place = QStringLiteral("Legend row %1").arg(i + 1);
+        Text1[row.textBox]->setAccessibleName(QStringLiteral("Legend text: %1").arg(meaning));
+        Text1[row.textBox]->setAccessibleDescription(place);
+        Label1[row.swatch]->setAccessibleName(QStringLiteral("%1 colour: %2").arg(meaning, QLatin1String(row.colourName)));
+        Label1[row.swatch]->setAccessibleDescription(place);
+    }
+
+    Stats->setAccessibleName(QStringLiteral("Statistics"));
+    Stats->setAccessibleDescription(QStringLiteral("The statistics report, one line per item"));
+    imgShow->setAccessibleName(QStringLiteral("Test suite view picture"));
+    imgShow->setAccessibleDescription(
+        QStringLiteral("Click to zoom into a level 3 box; double-click to open the test case results"));
 }
 
 void Form1::Command1_Click(int)
@@ -144,4 +173,16 @@ void Form1::imgShow_Click()
 {
     showView(*imgShow, ViewPicture::ZoomInBox);
     showReport(*Stats, rptLevel3Box);
+}
+
+void Form1::cmdLoad_Click(int)
+{
+    app::form3().showForm();
+}
+
+void Form1::imgShow_DblClick()
+{
+    ::Form2 &results = app::Form2();
+    results.showForm();
+    showView(*results.imgTable, ViewPicture::DynaTable);
 }

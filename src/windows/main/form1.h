@@ -24,6 +24,8 @@ public:
     void Command2_Click();
     void Command3_Click();
     void imgShow_Click();
+    void cmdLoad_Click(int index);
+    void imgShow_DblClick();
 
     // The window's own controls, topmost first.
     QListWidget *Stats = nullptr;
@@ -48,4 +50,5 @@ protected:
 
 private:
     void setTabOrder();
+    void describeControls();
 };

@@ -1,22 +1,12 @@
-#include "app/warmup.h"
+#include "app/imagereaders.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
-#include <fontconfig/fontconfig.h>
-
 #include <thread>
 
 namespace app {
-
-void prepareFonts()
-{
-    // Parsing the font configuration is the largest single cost of the first
-    // paint: it runs while the toolkit connects to the display. The toolkit's
-    // own later call finds it done (or, if it comes first, loads its own copy).
-    std::thread([] { FcInit(); }).detach();
-}
 
 void prepareImageReaders()
 {

@@ -1,0 +1,293 @@
+"""A real desktop session for the viewer's end-to-end tests.
+
+Xvfb with a framebuffer file for screenshots, a D-Bus session bus, the
+accessibility bus that screen readers use and the openbox window manager; the
+viewer runs in it as a person meets it, driven by xdotool and read back through
+AT-SPI. Every process started here is ended by its own id, its children too.
+"""
+
+import ctypes
+import os
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+
+TIMEOUT = 15
+
+# Processes that our children leave behind (the accessibility bus's registry)
+# come to this process when their parent ends, so that they are ended and reaped
+# here rather than left to the system.
+PR_SET_CHILD_SUBREAPER = 36
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+class TimedOut(AssertionError):
+    pass
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    """Polls until predicate() gives a true value and returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimedOut("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def _children_of(pid):
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The parent's id follows the command name in parentheses.
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            children.append(int(entry))
+    return children
+
+
+def _running(pid):
+    """Whether pid still runs; a zombie that is ours is reaped on the way."""
+    try:
+        if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            return False
+    except ChildProcessError:
+        pass
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def _end(process):
+    """Ends a process we started and everything it started, each by its id."""
+    pending = [process.pid]
+    tree = []
+    while pending:
+        pid = pending.pop()
+        tree.append(pid)
+        pending.extend(_children_of(pid))
+    for pid in reversed(tree):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    for pid in tree:
+        try:
+            wait_until(lambda: not _running(pid), f"process {pid} to end", timeout=5)
+        except TimedOut:
+            os.kill(pid, signal.SIGKILL)
+    process.wait()
+
+
+class Session:
+    """Xvfb on a free display, D-Bus, the accessibility bus and openbox."""
+
+    def __init__(self, width=1280, height=1024):
+        self.width = width
+        self.height = height
+        self.scratch = tempfile.TemporaryDirectory(prefix="quillmark-e2e-")
+        self.processes = []
+        self.env = {}
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def _spawn(self, args, **options):
+        process = subprocess.Popen(args, env=self.env or None, stdin=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
+
+    def _start(self):
+        # Xvfb picks a free display itself and tells it through a pipe, so
+        # several runs can share the machine. Without a cursor, the framebuffer
+        # holds only what the programs drew.
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
+                     "-fbdir", self.scratch.name, "-nocursor", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+
+        runtime = os.path.join(self.scratch.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("QT_", "DBUS_", "AT_SPI", "XDG_RUNTIME"))}
+        self.env.update(DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="0")
+
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        self._spawn(["openbox"], stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.run(["wmctrl", "-m"], check=False), "the window manager")
+        # The driver itself reads the accessibility bus of this session.
+        os.environ.update(self.env)
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                _end(process)
+            else:
+                process.wait()
+        self.processes.clear()
+        # Whatever was orphaned and came to us: end it and reap it.
+        for pid in _children_of(os.getpid()):
+            try:
+                os.kill(pid, signal.SIGTERM)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        self.scratch.cleanup()
+        left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
+        if left:
+            raise RuntimeError(f"processes left running: {left}")
+
+    def run(self, args, check=True):
+        """Runs a command on this display and returns what it printed."""
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout if result.returncode == 0 else ""
+
+    # Input, as a person gives it.
+
+    def point_at(self, x, y):
+        # A synced move to where the pointer already is waits forever.
+        if self.run(["xdotool", "getmouselocation", "--shell"]).split()[:2] != [f"X={x}", f"Y={y}"]:
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def click(self, x, y):
+        self.point_at(x, y)
+        self.run(["xdotool", "click", "1"])
+
+    def double_click(self, x, y):
+        self.point_at(x, y)
+        self.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])
+
+    def key(self, name):
+        self.run(["xdotool", "key", name])
+
+    # What the screen shows.
+
+    def screenshot(self):
+        """The screen as the framebuffer holds it (XWD, 32 bits per pixel)."""
+        with open(os.path.join(self.scratch.name, "Xvfb_screen0"), "rb") as frame:
+            data = frame.read()
+        header = struct.unpack(">25I", data[:100])
+        header_size, width, height, bytes_per_line, colours = header[0], header[4], header[5], header[12], header[19]
+        start = header_size + colours * 12
+        return Image.frombuffer("RGB", (width, height), data[start:start + bytes_per_line * height],
+                                "raw", "BGRX", bytes_per_line, 1)
+
+    def colour_at(self, x, y):
+        return "#%02X%02X%02X" % self.screenshot().getpixel((x, y))
+
+    def windows(self):
+        """The managed windows: {title: (id, x, y, width, height)} of the frames."""
+        found = {}
+        # Until the window manager lists a first client, wmctrl finds no list.
+        for line in self.run(["wmctrl", "-l", "-G"], check=False).splitlines():
+            fields = line.split(None, 7)
+            if len(fields) == 8:
+                found[fields[7]] = (fields[0],) + tuple(int(v) for v in fields[2:6])
+        return found
+
+    def client_geometry(self, title):
+        """The client area of a window, without its frame: (x, y, width, height)."""
+        window = self.windows()[title][0]
+        info = self.run(["xwininfo", "-id", window])
+        value = lambda label: int(info.split(label)[1].split()[0])
+        return (value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:"))
+
+    def frame_geometry(self, title):
+        """The window with the frame that the window manager put around it."""
+        x, y, width, height = self.client_geometry(title)
+        extents = self.run(["xprop", "-id", self.windows()[title][0], "_NET_FRAME_EXTENTS"])
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def close_window(self, title):
+        """Closes a window as its close box does."""
+        self.run(["wmctrl", "-i", "-c", self.windows()[title][0]])
+
+    def move_window(self, title, x, y):
+        """Moves a window through the window manager, as a user's drag does."""
+        self.run(["wmctrl", "-i", "-r", self.windows()[title][0], "-e", f"0,{x},{y},-1,-1"])
+
+    def launch(self, args, folder, extra_env=None):
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", **(extra_env or {}))
+        process = subprocess.Popen(args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.processes.append(process)
+        return process
+
+
+class Accessible:
+    """An application's accessibility tree, read as a screen reader does."""
+
+    def __init__(self, application_name):
+        import pyatspi  # after the session's buses are in the environment
+        self.pyatspi = pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        self.app = wait_until(lambda: next((a for a in desktop if a and a.name == application_name), None),
+                              "the application on the accessibility bus")
+
+    def find(self, name, role=None, root=None):
+        """The first object of that name (and role) under root, or None."""
+        pyatspi = self.pyatspi
+        wanted = getattr(pyatspi, "ROLE_" + role.upper().replace(" ", "_")) if role else None
+        return pyatspi.findDescendant(root or self.app,
+                                      lambda a: a.name == name and (wanted is None or a.getRole() == wanted))
+
+    def wait_for(self, name, role=None, root=None):
+        return wait_until(lambda: self.find(name, role, root), f"{role or 'object'} '{name}'")
+
+    def extents(self, accessible):
+        box = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return (box.x, box.y, box.width, box.height)
+
+    def centre(self, accessible):
+        x, y, width, height = self.extents(accessible)
+        return (x + width // 2, y + height // 2)
+
+    def has_state(self, accessible, state):
+        return accessible.getState().contains(getattr(self.pyatspi, "STATE_" + state.upper()))
+
+    def lines(self, accessible):
+        return [accessible.getChildAtIndex(i).name for i in range(accessible.childCount)]
+
+    def dump(self, root=None, depth=0, out=None):
+        """The tree as text: role, name and, for a list, its lines."""
+        out = [] if out is None else out
+        node = root or self.app
+        out.append("  " * depth + f"{node.getRoleName()}: {node.name!r}")
+        if node.getRoleName() in ("list", "list box"):
+            return out
+        for child in node:
+            if child is not None:
+                self.dump(child, depth + 1, out)
+        return out

@@ -1,0 +1,427 @@
+"""End-to-end scenarios: the built viewer in a real X session, driven by real
+clicks and read back through the accessibility bus and the framebuffer.
+
+    /usr/bin/python3 e2e/scenarios.py VIEWER SCENARIO
+
+Each scenario runs in a session of its own and raises on the first fault.
+Expected places are in pixels at 96 dots per inch, worked out by hand from the
+twips of the layout (15 twips to the pixel).
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+from helpers import Accessible, Session, wait_until
+
+MAIN = "H.248 TestSuite Quillmark"
+DIALOG = "Test Suite Selection"
+RESULTS = "TestCaseResults"
+
+# Each view fixture is a small bitmap of one colour, so the screen tells which
+# one a picture area shows, stretched or not.
+VIEWS = {
+    "structView.bmp": ((0x20, 0x30, 0x80), (40, 30)),
+    "ranCases.bmp": ((0x20, 0x80, 0x20), (33, 21)),
+    "zoomInBox.bmp": ((0xA0, 0x50, 0x10), (12, 40)),
+    "dynaTable.bmp": ((0x60, 0x20, 0x90), (50, 43)),
+}
+
+RULE = "=" * 33
+SEPARATOR = "-" * 41
+CLOSING = "=" * 35
+NOT_RUN = [RULE, "Stats for the H248 Test Suite", RULE, "Total Test Cases            = 280", SEPARATOR,
+           "Failed Test Cases           = 0", SEPARATOR, "Inconclusive Test Cases = 0", SEPARATOR,
+           "Passed Test Cases           = 0", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
+           "Some more Blah           = 0", CLOSING]
+RUN = [RULE, "Stats for the H248 Test Suite", RULE, "Total Test Cases            = 280", SEPARATOR,
+       "Failed Test Cases           = 26", SEPARATOR, "Inconclusive Test Cases = 9", SEPARATOR,
+       "Passed Test Cases          = 233", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
+       "Some more Blah           = 0", CLOSING]
+LEVEL3_BOX = [RULE, "Stats for the Selected Level 3 Box", RULE, "Total Test Cases            = 23", SEPARATOR,
+              "Failed Test Cases           = 4", SEPARATOR, "Inconclusive Test Cases = 5", SEPARATOR,
+              "Passed Test Cases          = 14", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
+              "Some more Blah           = 0", CLOSING]
+
+# Every control of the main window by its accessible name: left, top, width and
+# height inside the client area.
+MAIN_CONTROLS = {
+    "Statistics": (40, 528, 193, 200),
+    "Control Pannel": (16, 16, 257, 809),
+    "Test suite view picture": (280, 8, 801, 817),
+    "Load Test Suite": (64, 288, 153, 41),
+    "Quit": (64, 768, 153, 41),
+    "Legend text: Level 1 Container": (80, 72, 129, 19),
+    "Legend text: Level 2 Container": (80, 96, 129, 19),
+    "Legend text: Level 3 Container": (80, 120, 129, 19),
+    "Legend text: Failed Test Case": (80, 144, 129, 19),
+    "Legend text: Inconclusive Test Case": (80, 168, 129, 19),
+    "Legend text: Passed Test Case": (80, 192, 129, 19),
+    "Action": (24, 256, 233, 209),
+    "Stats": (32, 496, 217, 257),
+    "Level 1 Container colour: black": (40, 72, 25, 17),
+    "Level 2 Container colour: yellow": (40, 96, 25, 17),
+    "Level 3 Container colour: cyan": (40, 120, 25, 17),
+    "Failed Test Case colour: red": (40, 144, 25, 17),
+    "Inconclusive Test Case colour: purple": (40, 168, 25, 17),
+    "Passed Test Case colour: green": (40, 192, 25, 17),
+    "Legend": (32, 48, 225, 177),
+    "Run Tests": (64, 352, 153, 41),
+    "Show Stats": (64, 408, 153, 41),
+}
+PICTURE = MAIN_CONTROLS["Test suite view picture"]
+
+WAITING = "Loading, Please Wait!".__eq__
+
+
+def hex_colour(rgb):
+    return "#%02X%02X%02X" % rgb
+
+
+def write_views(folder, leave_out=()):
+    for name, (colour, size) in VIEWS.items():
+        if name not in leave_out:
+            Image.new("RGB", size, colour).save(os.path.join(folder, name), "BMP")
+
+
+def expect(actual, expected, what):
+    if actual != expected:
+        raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+class Viewer:
+    """The viewer started in a folder of fixtures, as a person starts it."""
+
+    def __init__(self, session, viewer, folder, extra_env=None):
+        self.session = session
+        self.process = session.launch([viewer], folder, extra_env)
+        self.a11y = Accessible(os.path.basename(viewer))
+        self.main = self.a11y.wait_for(MAIN, "frame")
+        self.a11y.wait_for("Quit", "push button", self.main)
+
+    def control(self, name, root=None):
+        return self.a11y.wait_for(name, root=root or self.main)
+
+    def click(self, name, root=None):
+        self.session.click(*self.a11y.centre(self.control(name, root)))
+
+    def client(self, title=MAIN):
+        return self.session.client_geometry(title)
+
+    def inside(self, control, title=MAIN):
+        """A control's extents relative to its window's client area."""
+        x, y, width, height = self.a11y.extents(control)
+        left, top, _, _ = self.client(title)
+        return (x - left, y - top, width, height)
+
+    def stats(self):
+        return self.a11y.lines(self.control("Statistics"))
+
+    def wait_for_stats(self, lines, what):
+        wait_until(lambda: self.stats() == lines, what)
+
+    def picture_colour(self):
+        # Off the middle of the screen, where message boxes and dialogs stand.
+        left, top, _, _ = self.client()
+        x, y, width, height = PICTURE
+        return self.session.colour_at(left + x + width // 4, top + y + height // 4)
+
+    def wait_for_picture(self, view):
+        wanted = hex_colour(VIEWS[view][0])
+        try:
+            wait_until(lambda: self.picture_colour() == wanted, f"{view} in the picture area")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: it shows {self.picture_colour()}, not {wanted}") from None
+
+    def click_picture(self, double=False):
+        left, top, _, _ = self.client()
+        x, y, width, height = PICTURE
+        (self.session.double_click if double else self.session.click)(left + x + width // 2, top + y + height // 2)
+
+    def find_message_box(self, says):
+        """The message box captioned with the application's title whose text says() accepts."""
+        pyatspi = self.a11y.pyatspi
+        for box in pyatspi.findAllDescendants(self.a11y.app, lambda a: a.getRole() == pyatspi.ROLE_ALERT):
+            if box.name == MAIN and any(child is not None and says(child.name) for child in box):
+                return box
+        return None
+
+    def message_box(self, says):
+        return wait_until(lambda: self.find_message_box(says), "a message box")
+
+    def dismiss(self, says):
+        self.click("OK", self.message_box(says))
+        wait_until(lambda: not self.find_message_box(says), "the message box to close")
+
+    def focused_name(self, root):
+        pyatspi = self.a11y.pyatspi
+        found = pyatspi.findDescendant(root, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        return found.name if found else None
+
+    def shown(self, title):
+        return title in self.session.windows()
+
+    def wait_ended(self, status):
+        expect(self.process.wait(timeout=15), status, "exit status")
+        wait_until(lambda: not (set(self.session.windows()) & {MAIN, DIALOG, RESULTS}), "every window to close")
+
+
+def centred(session, title):
+    """The window's frame, title bar included, stands in the middle of the screen."""
+    left, top, width, height = session.frame_geometry(title)
+    return abs(2 * left + width - session.width) <= 1 and abs(2 * top + height - session.height) <= 1
+
+
+# The scenarios.
+
+def overview(viewer, folder):
+    """The typical use, from the start to "Quit"."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        left, top, _, _ = app.client()
+        background = session.colour_at(left + 1200, top + 600)
+        expect(app.stats(), [], "the statistics at the start")
+        expect(app.picture_colour(), background, "the empty picture area")
+        expect(app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        expect(app.focused_name(dialog), "Folder", "the focus in the dialog")
+        app.click("Select", dialog)
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+        app.wait_for_picture("structView.bmp")
+        app.wait_for_stats(NOT_RUN, "the suite's statistics before a run")
+
+        app.click("Run Tests")
+        app.message_box(WAITING)
+        expect(app.stats(), NOT_RUN, "the statistics while the message is open")
+        app.wait_for_picture("structView.bmp")
+        app.dismiss(WAITING)
+        app.wait_for_picture("ranCases.bmp")
+        app.wait_for_stats(RUN, "the statistics after the run")
+
+        app.click_picture()
+        app.wait_for_picture("zoomInBox.bmp")
+        app.wait_for_stats(LEVEL3_BOX, "the level-3 box's statistics")
+
+        app.click_picture(double=True)
+        results = app.a11y.wait_for(RESULTS, "frame")
+        wait_until(lambda: app.shown(RESULTS), "the results window on the screen")
+        x, y, width, height = app.inside(app.control("Test case results table", results), RESULTS)
+        rx, ry, _, _ = app.client(RESULTS)
+        wanted = hex_colour(VIEWS["dynaTable.bmp"][0])
+        wait_until(lambda: session.colour_at(rx + x + width // 2, ry + y + height // 2) == wanted, "the table")
+        expect(app.picture_colour(), hex_colour(VIEWS["zoomInBox.bmp"][0]), "the main picture beside the table")
+        expect(app.stats(), LEVEL3_BOX, "the statistics beside the table")
+
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+def missing_view(viewer, folder):
+    """A view that is not there: reported after the waiting message, then the end."""
+    write_views(folder, leave_out=("ranCases.bmp",))
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click("Run Tests")
+        app.dismiss(WAITING)
+        names_the_file = lambda text: "ranCases.bmp" in text
+        app.message_box(names_the_file)
+        expect(app.stats(), [], "the statistics after the failed run")
+        expect(app.picture_colour(), app.session.colour_at(1200, 600), "the picture area after the failed run")
+        app.click("OK", app.message_box(names_the_file))
+        app.wait_ended(1)
+
+
+def maximized(viewer, folder):
+    """The main window opens maximized, every control in its place, and restores."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        state = session.run(["xprop", "-id", session.windows()[MAIN][0], "_NET_WM_STATE"])
+        for atom in ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"):
+            if atom not in state:
+                raise AssertionError(f"the main window is not maximized: {state.strip()}")
+        left, top, width, height = app.client()
+        expect((left, width, top + height), (0, session.width, session.height), "the maximized client area")
+        for name, place in MAIN_CONTROLS.items():
+            expect(app.inside(app.control(name)), place, name)
+
+        session.run(["wmctrl", "-i", "-r", session.windows()[MAIN][0], "-b", "remove,maximized_vert,maximized_horz"])
+        wait_until(lambda: app.client()[2:] == (312, 213), "the restored size of 4680 by 3195 twips")
+        for name, place in MAIN_CONTROLS.items():
+            expect(app.inside(app.control(name)), place, name + " in the restored window")
+
+
+def dialog_place(viewer, folder):
+    """The dialog opens centred, comes back where it was hidden, and centred again after a close."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click("Load Test Suite")
+        wait_until(lambda: app.shown(DIALOG), "the dialog")
+        expect(app.client(DIALOG)[2:], (426, 270), "the dialog's client area")
+        wait_until(lambda: centred(session, DIALOG), "the dialog centred on the screen")
+        first = app.client(DIALOG)
+
+        session.move_window(DIALOG, 100, 150)
+        wait_until(lambda: app.client(DIALOG) != first, "the dialog to move")
+        moved = app.client(DIALOG)
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        app.click("Select", dialog)
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+        app.click("Load Test Suite")
+        wait_until(lambda: app.shown(DIALOG), "the dialog again")
+        expect(app.client(DIALOG), moved, "the dialog shown again after Select")
+
+        session.close_window(DIALOG)
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to close")
+        app.click("Load Test Suite")
+        wait_until(lambda: app.shown(DIALOG), "the dialog after a close")
+        wait_until(lambda: app.client(DIALOG) == first, "the dialog centred again after a close")
+        expect(app.focused_name(app.a11y.wait_for(DIALOG, "frame")), "Folder", "the focus after a close")
+
+        app.click("Cancel", app.a11y.wait_for(DIALOG, "frame"))
+        app.wait_ended(0)
+
+
+def results_window(viewer, folder):
+    """The results window: its size, its table, its place when shown again."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click_picture(double=True)
+        wait_until(lambda: app.shown(RESULTS), "the results window")
+        expect(app.client(RESULTS)[2:], (502, 434), "the results window's client area")
+        wait_until(lambda: centred(session, RESULTS), "the results window centred on the screen")
+        results = app.a11y.wait_for(RESULTS, "frame")
+        expect(app.inside(app.control("Test case results table", results), RESULTS), (0, 0, 497, 433), "the table")
+        x, y, _, _ = app.client(RESULTS)
+        wanted = hex_colour(VIEWS["dynaTable.bmp"][0])
+        wait_until(lambda: session.colour_at(x + 496, y + 432) == wanted, "the table's bottom right corner")
+        expect(session.colour_at(x + 499, y + 200) != wanted, True, "the free strip at the right")
+        expect(session.colour_at(x + 200, y + 433) != wanted, True, "the free strip at the bottom")
+        first = app.client(RESULTS)
+
+        session.move_window(RESULTS, 60, 70)
+        wait_until(lambda: app.client(RESULTS) != first, "the results window to move")
+        moved = app.client(RESULTS)
+        app.click_picture(double=True)
+        wait_until(lambda: app.a11y.has_state(app.a11y.wait_for(RESULTS, "frame"), "active"), "the window active")
+        expect(app.client(RESULTS), moved, "the results window after a second double-click")
+
+        session.close_window(RESULTS)
+        wait_until(lambda: not app.shown(RESULTS), "the results window to close")
+        app.click_picture(double=True)
+        wait_until(lambda: app.shown(RESULTS), "the results window after a close")
+        wait_until(lambda: app.client(RESULTS) == first, "the results window centred again")
+
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+# What the scale-factor run measures on the screen, relative to the main
+# window's client area: rectangles of one colour, found from a point inside
+# each, and the buttons, found from a point on their face as everything that
+# differs from the ground beside them (their edges are drawn in other colours).
+PROBES = {
+    "picture area": (680, 416),
+    "legend": (250, 218),
+    "black swatch": (52, 80),
+    "yellow swatch": (52, 104),
+    "cyan swatch": (52, 128),
+    "red swatch": (52, 152),
+    "purple swatch": (52, 176),
+    "green swatch": (52, 200),
+}
+BUTTONS = ("Load Test Suite", "Run Tests", "Show Stats", "Quit")
+
+
+def rectangle_around(image, seed, ground=None):
+    """The rectangle around the seed, as far as the seed's colour reaches (or
+    every colour but the ground's) along the row and the column through it."""
+    colour = image.getpixel(seed)
+    width, height = image.size
+    belongs = (lambda p: image.getpixel(p) == colour) if ground is None else (lambda p: image.getpixel(p) != ground)
+
+    def reach(dx, dy):
+        x, y = seed
+        while 0 <= x + dx < width and 0 <= y + dy < height and belongs((x + dx, y + dy)):
+            x, y = x + dx, y + dy
+        return x if dx else y
+
+    left, right, top, bottom = reach(-1, 0), reach(1, 0), reach(0, -1), reach(0, 1)
+    return (left, top, right - left + 1, bottom - top + 1)
+
+
+def measure(viewer, folder, scale):
+    """The client area and the probed areas of the main window at one scale.
+
+    Run in a process of its own per scale: the accessibility library binds to
+    the first session bus it meets, and each scale needs a screen of its own.
+    """
+    with Session(1280 * scale, 1024 * scale) as session:
+        app = Viewer(session, viewer, folder, {"QT_SCALE_FACTOR": str(scale)})
+        left, top, width, height = wait_until(lambda: session.client_geometry(MAIN)[2] == session.width
+                                              and session.client_geometry(MAIN), "the maximized window")
+        # The toolkit tells screen readers places in its own, unscaled pixels,
+        # so every place here is measured on the screen.
+        x, y = PROBES["picture area"]
+        session.click(left + x * scale, top + y * scale)
+        wanted = hex_colour(VIEWS["zoomInBox.bmp"][0])
+        wait_until(lambda: session.colour_at(left + x * scale, top + y * scale) == wanted, "the picture")
+        screen = session.screenshot()
+        found = {name: rectangle_around(screen, (left + x * scale, top + y * scale)) for name, (x, y) in PROBES.items()}
+        for name in BUTTONS:
+            x, y, _, h = MAIN_CONTROLS[name]
+            ground = screen.getpixel((left + (x - 4) * scale, top + (y + h // 2) * scale))
+            found[name] = rectangle_around(screen, (left + (x + 6) * scale, top + (y + h // 2) * scale), ground)
+        areas = {name: [x - left, y - top, w, h] for name, (x, y, w, h) in found.items()}
+        x, y, w, h = MAIN_CONTROLS["Quit"]
+        session.click(left + (x + w // 2) * scale, top + (y + h // 2) * scale)
+        app.wait_ended(0)
+        return {"client": [width, top + height], "areas": areas}
+
+
+def measured(viewer, folder, scale):
+    output = subprocess.run([sys.executable, __file__, viewer, "measure", folder, str(scale)],
+                            capture_output=True, text=True, timeout=120)
+    if output.returncode != 0:
+        raise AssertionError(f"measuring at scale {scale} failed:\n{output.stdout}{output.stderr}")
+    result = json.loads(output.stdout.splitlines()[-1])
+    return tuple(result["client"]), {name: tuple(box) for name, box in result["areas"].items()}
+
+
+def scaled(viewer, folder):
+    """At a scale factor of 2 on a screen twice the size, every place and size doubles."""
+    write_views(folder)
+    client, normal = measured(viewer, folder, 1)
+    expect(client, (1280, 1024), "the maximized client area's width and bottom at scale 1")
+    for name, place in (("picture area", PICTURE), ("legend", MAIN_CONTROLS["Legend"]),
+                        ("black swatch", MAIN_CONTROLS["Level 1 Container colour: black"]),
+                        ("green swatch", MAIN_CONTROLS["Passed Test Case colour: green"])) \
+            + tuple((name, MAIN_CONTROLS[name]) for name in BUTTONS):
+        expect(normal[name], place, name + " at scale 1")
+    client, double = measured(viewer, folder, 2)
+    expect(client, (2560, 2048), "the maximized client area's width and bottom at scale 2")
+    for name, (x, y, w, h) in normal.items():
+        expect(double[name], (2 * x, 2 * y, 2 * w, 2 * h), name + " at scale 2")
+
+
+SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, scaled)}
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[2] == "measure":
+        print(json.dumps(measure(sys.argv[1], sys.argv[3], int(sys.argv[4]))))
+        sys.exit(0)
+    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
+        sys.exit(f"usage: {sys.argv[0]} VIEWER {{{'|'.join(SCENARIOS)}}}")
+    with tempfile.TemporaryDirectory(prefix="quillmark-views-") as views:
+        SCENARIOS[sys.argv[2]](os.path.abspath(sys.argv[1]), views)
+    print(f"{sys.argv[2]}: passed")

@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes to the picture loader as the content of a view file.
+// Every input must end in a picture or in a PictureError; anything else (a
+// crash, a sanitizer report, a leak, another exception, a hang) is a finding.
+
+#include "content/pictureloader.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Where the pixel sum goes, so that the reads are not optimised away.
+volatile unsigned pixelSum = 0;
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Reads every pixel the way painting does, so that a picture whose buffer is
+// smaller than its size says is caught here.
+unsigned checksum(const QImage &picture)
+{
+    unsigned sum = 0;
+    const auto bytes = static_cast<std::size_t>(picture.bytesPerLine());
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *line = picture.constScanLine(y);
+        for (std::size_t x = 0; x < bytes; ++x)
+            sum += line[x];
+    }
+    return sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The image reader's warnings about refused files would drown the
+    // fuzzer's own report.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!folder().isValid())
+        std::abort();
+    const QString path = folder().filePath(QStringLiteral("zoomInBox.bmp"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+
+    try {
+        const QImage picture = loadPicture(path);
+        if (picture.isNull())
+            std::abort(); // a refusal must be a PictureError, never a null picture
+        pixelSum = checksum(picture);
+    } catch (const PictureError &) {
+        // A refusal is a correct outcome.
+    }
+    return 0;
+}

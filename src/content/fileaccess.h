@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+// Opening a picture file for reading without the traps of opening it by name
+// through the toolkit: nothing blocks on a FIFO, nothing reads a device, and
+// each reason for failure stays apart. The POSIX implementation is in
+// fileaccess_posix.cpp; other systems build fileaccess_portable.cpp instead.
+namespace fileaccess {
+
+enum class OpenFailure {
+    None,
+    NotFound,         // nothing by that name, or a symlink that leads nowhere
+    PermissionDenied, // the file is there but may not be read
+    NotRegularFile,   // a directory, FIFO, device or socket, or a symlink to one
+    Other,            // any other failure of the system
+};
+
+struct OpenedFile
+{
+    // Open for reading, positioned at the start, when failure is None.
+    std::unique_ptr<QFile> file;
+    OpenFailure failure = OpenFailure::None;
+    // The system's words for the failure, or what the path turned out to be
+    // ("a directory") when it is not a regular file.
+    QString reason;
+};
+
+// Opens the file at path (a relative path is resolved against the current
+// folder) exactly as named: no suffix is tried, and only a regular file, or a
+// symlink to one, is opened.
+[[nodiscard]] OpenedFile openRegularFile(const QString &path);
+
+} // namespace fileaccess

@@ -1,0 +1,35 @@
+#include "content/fileaccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// For systems without the POSIX calls (Windows). There a bare name in a folder
+// cannot be a FIFO or a device, so looking at the path before opening it is
+// enough; QFileInfo follows symlinks and shortcuts are not links.
+namespace fileaccess {
+
+OpenedFile openRegularFile(const QString &path)
+{
+    OpenedFile result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.failure = OpenFailure::NotFound;
+        result.reason = QStringLiteral("no such file");
+        return result;
+    }
+    if (!info.isFile()) {
+        result.failure = OpenFailure::NotRegularFile;
+        result.reason = info.isDir() ? QStringLiteral("a directory") : QStringLiteral("not a regular file");
+        return result;
+    }
+    result.file = std::make_unique<QFile>(path);
+    if (!result.file->open(QIODevice::ReadOnly)) {
+        result.failure =
+            result.file->error() == QFileDevice::PermissionsError ? OpenFailure::PermissionDenied : OpenFailure::Other;
+        result.reason = result.file->errorString();
+        result.file.reset();
+    }
+    return result;
+}
+
+} // namespace fileaccess

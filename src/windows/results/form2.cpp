@@ -1,0 +1,25 @@
+#include "windows/results/form2.h"
+
+#include "controls/layout.h"
+#include "controls/picturebox.h"
+
+namespace {
+
+constexpr TwipsSize ClientSize{7530, 6510};
+
+constexpr FontSpec WindowFont{"Arial", 12, true};
+
+} // namespace
+
+Form2::Form2()
+    : Form(QStringLiteral("TestCaseResults"), ClientSize, Placement::CentreScreen)
+{
+    setFont(WindowFont.toFont());
+    load();
+}
+
+void Form2::createControls()
+{
+    imgTable = layout::place<PictureBox>(this, {"imgTable", {0, 0, 7455, 6495}});
+    imgTable->setAccessibleName(QStringLiteral("Test case results table"));
+}

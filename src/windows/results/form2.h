@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/form.h"
+
+#include <QPointer>
+
+class PictureBox;
+
+// The test case results window: the table of results as one picture.
+class Form2 : public Form
+{
+    Q_OBJECT
+
+public:
+    Form2();
+
+    // Built again after the window was closed, so the member follows it.
+    QPointer<PictureBox> imgTable;
+
+protected:
+    void createControls() override;
+};

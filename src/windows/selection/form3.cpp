@@ -1,0 +1,104 @@
+#include "windows/selection/form3.h"
+
+#include "app/application.h"
+#include "content/reports.h"
+#include "content/views.h"
+#include "controls/drivelist.h"
+#include "controls/folderlist.h"
+#include "controls/layout.h"
+#include "windows/main/form1.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+
+namespace {
+
+constexpr TwipsSize ClientSize{6390, 4050};
+
+constexpr FontSpec WindowFont{"Arial", 12, true};
+constexpr FontSpec FolderListFont{"MS Sans Serif", 8.25, false};
+
+constexpr QRgb White = 0xFFFFFF;
+
+QPushButton *placeButton(QWidget *container, const ControlSpec &spec)
+{
+    auto *button = layout::place<QPushButton>(container, spec);
+    // Enter presses the button that has the focus, as Space does; neither
+    // button is a default or a cancel button.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QLabel *placeLabel(QWidget *container, const ControlSpec &spec)
+{
+    auto *label = layout::place<QLabel>(container, spec);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+form3::form3()
+    : Form(QStringLiteral("Test Suite Selection"), ClientSize, Placement::CentreScreen)
+{
+    setFont(WindowFont.toFont());
+    load();
+}
+
+void form3::createControls()
+{
+    using layout::place;
+
+    cmdSelect = placeButton(this, {"cmdSelect", {3960, 3480, 1455, 495}, {}, "Select"});
+    cmdQuit = placeButton(this, {"cmdQuit", {600, 3480, 1455, 495}, {}, "Cancel"});
+    Frame1 = place<QGroupBox>(this, {"Frame1", {120, 240, 6135, 3015}, {}, "Test Suite Selection"});
+
+    Drive1 = place<DriveList>(Frame1, {"Drive1", {1440, 360, 4575, 405}});
+    Dir1 = place<FolderList>(Frame1, {"Dir1", {1440, 960, 4575, 1890}, FolderListFont});
+    Label2 = placeLabel(Frame1, {"Label2", {120, 1320, 1215, 375}, {}, "Test File:", White});
+    Label1 = placeLabel(Frame1, {"Label1", {120, 360, 1215, 375}, {}, "Look In:", White});
+
+    setTabOrder();
+    describeControls();
+}
+
+void form3::setTabOrder()
+{
+    const std::array<QWidget *, 4> order{Dir1, Drive1, cmdQuit, cmdSelect};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    Dir1->setFocus();
+}
+
+// What a screen reader says of each control; left alone, the lists would be
+// named after the frame around them. On Linux a drop-down list is spoken by
+// its choice and by the label whose buddy it is, so "Look In:" names it.
+void form3::describeControls()
+{
+    Frame1->setAccessibleName(QStringLiteral("Test Suite Selection"));
+    Label1->setBuddy(Drive1);
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
+    Label1->setAccessibleName(QStringLiteral("Look In:"));
+    Label2->setAccessibleName(QStringLiteral("Test File:"));
+    cmdSelect->setAccessibleName(QStringLiteral("Select"));
+    cmdQuit->setAccessibleName(QStringLiteral("Cancel"));
+}
+
+void form3::cmdSelect_Click()
+{
+    hide();
+    ::Form1 &main = app::Form1();
+    showView(*main.imgShow, ViewPicture::StructView);
+    showReport(*main.Stats, rptSuiteNotRun);
+}
+
+void form3::cmdQuit_Click()
+{
+    app::endApplication();
+}

@@ -1,0 +1,117 @@
+// Every picture of the BMP corpus is shown or refused, and what is shown is
+// written out whole, so that a run under memcheck sees any uninitialised byte
+// that would reach the screen.
+
+#include "content/pictureloader.h"
+#include "controls/picturebox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString Corpus = QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite");
+
+// Hands the pixels to the kernel, which is where memcheck checks every byte of
+// a buffer for being defined. In 32 bits a line has no padding bytes, which
+// are never set.
+void writeOut(const QImage &image)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_ARGB32);
+    QFile sink(QStringLiteral("/dev/null"));
+    QVERIFY(sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const auto size = static_cast<qint64>(picture.sizeInBytes());
+    QCOMPARE(sink.write(reinterpret_cast<const char *>(picture.constBits()), size), size);
+}
+
+// Shows the picture stretched in a picture control, as a view is shown, and
+// writes out both the decoded picture and what the control paints.
+void showAndWriteOut(const QImage &picture)
+{
+    writeOut(picture);
+    PictureBox box;
+    box.resize(301, 157);
+    box.setPicture(picture);
+    const QImage painted = box.grab().toImage();
+    QCOMPARE(painted.size(), QSize(301, 157));
+    writeOut(painted);
+}
+
+} // namespace
+
+class PictureCorpusTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void goodFilesAreShown_data();
+    void goodFilesAreShown();
+    void questionableFilesAreShownOrRefused_data();
+    void questionableFilesAreShownOrRefused();
+};
+
+void PictureCorpusTest::initTestCase()
+{
+    QVERIFY2(QDir(Corpus + "/g").exists() && QDir(Corpus + "/q").exists(), qPrintable(Corpus));
+}
+
+void PictureCorpusTest::goodFilesAreShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+
+    for (const char *file :
+         {"pal1.bmp",   "pal1bg.bmp",   "pal1wb.bmp",    "pal4.bmp",         "pal4gs.bmp",    "pal4rle.bmp",
+          "pal8-0.bmp", "pal8.bmp",     "pal8gs.bmp",    "pal8os2.bmp",      "pal8rle.bmp",   "pal8topdown.bmp",
+          "pal8v4.bmp", "pal8v5.bmp",   "rgb16-565.bmp", "rgb16-565pal.bmp", "rgb16.bmp",     "rgb16bfdef.bmp",
+          "rgb24.bmp",  "rgb24pal.bmp", "rgb32.bmp",     "rgb32bf.bmp",      "rgb32bfdef.bmp"})
+        QTest::newRow(file) << QString::fromLatin1(file) << QSize(127, 64);
+    QTest::newRow("pal8nonsquare.bmp") << "pal8nonsquare.bmp" << QSize(127, 32);
+    QTest::newRow("pal8w124.bmp") << "pal8w124.bmp" << QSize(124, 61);
+    QTest::newRow("pal8w125.bmp") << "pal8w125.bmp" << QSize(125, 62);
+    QTest::newRow("pal8w126.bmp") << "pal8w126.bmp" << QSize(126, 63);
+}
+
+void PictureCorpusTest::goodFilesAreShown()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+
+    QImage picture;
+    try {
+        picture = loadPicture(Corpus + "/g/" + file);
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(picture.size(), size);
+    showAndWriteOut(picture);
+}
+
+void PictureCorpusTest::questionableFilesAreShownOrRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    const QFileInfoList files = QDir(Corpus + "/q").entryInfoList({"*.bmp"}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files)
+        QTest::newRow(qPrintable(file.fileName())) << file.filePath();
+}
+
+void PictureCorpusTest::questionableFilesAreShownOrRefused()
+{
+    QFETCH(QString, path);
+
+    QImage picture;
+    try {
+        picture = loadPicture(path);
+    } catch (const PictureError &error) {
+        // A refusal names the file, for the user's message.
+        QVERIFY2(QString::fromUtf8(error.what()).contains(QFileInfo(path).fileName()), error.what());
+        return;
+    }
+    QVERIFY(!picture.isNull());
+    showAndWriteOut(picture);
+}
+
+QTEST_MAIN(PictureCorpusTest)
+#include "tst_picturecorpus.moc"
