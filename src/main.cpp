@@ -1,9 +1,51 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/imagereaders.h"
+#include "windows/main/form1.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Runs a task once the widget has painted its first frame, for work that the
+// first frame does not need.
+void afterFirstPaint(QWidget &widget, std::function<void()> task)
+{
+    class Watch : public QObject
+    {
+    public:
+        Watch(QObject *parent, std::function<void()> task)
+            : QObject(parent)
+            , m_task(std::move(task))
+        {
+        }
+
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                // Queued, so that it runs once the frame is on screen.
+                QTimer::singleShot(0, this, [this] {
+                    m_task();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_task;
+    };
+    widget.installEventFilter(new Watch(&widget, std::move(task)));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +54,10 @@ int main(int argc, char *argv[])
     app::prepareImageReaders();
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmark.quillmark"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark")));
+    // Looking the icon up in the theme takes longer than building the main
+    // window, and the window manager shows the icon whenever it comes.
+    afterFirstPaint(app::Form1(), [] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark")));
+    });
     app::start();
 }
