@@ -1,7 +1,6 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/imagereaders.h"
-#include "windows/main/form1.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,9 +12,9 @@
 
 namespace {
 
-// Runs a task once the widget has painted its first frame, for work that the
-// first frame does not need.
-void afterFirstPaint(QWidget &widget, std::function<void()> task)
+// Runs a task once the application has painted its first frame, for work that
+// the first frame does not need.
+void afterFirstPaint(QApplication &application, std::function<void()> task)
 {
     class Watch : public QObject
     {
@@ -42,7 +41,7 @@ void afterFirstPaint(QWidget &widget, std::function<void()> task)
     private:
         std::function<void()> m_task;
     };
-    widget.installEventFilter(new Watch(&widget, std::move(task)));
+    application.installEventFilter(new Watch(&application, std::move(task)));
 }
 
 } // namespace
@@ -56,7 +55,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmark.quillmark"));
     // Looking the icon up in the theme takes longer than building the main
     // window, and the window manager shows the icon whenever it comes.
-    afterFirstPaint(app::Form1(), [] {
+    afterFirstPaint(application, [] {
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark")));
     });
     app::start();
