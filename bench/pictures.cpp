@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -39,11 +39,11 @@ QImage pattern(const BenchPicture &picture)
     }
     QImage image(size, QImage::Format_RGB888);
     for (int y = 0; y < size.height(); ++y) {
-        uchar *line = image.scanLine(y);
+        uchar *pixel = image.scanLine(y);
         for (int x = 0; x < size.width(); ++x) {
-            line[3 * x] = static_cast<uchar>(x);
-            line[3 * x + 1] = static_cast<uchar>(y);
-            line[3 * x + 2] = static_cast<uchar>(x ^ y);
+            *pixel++ = static_cast<uchar>(x);
+            *pixel++ = static_cast<uchar>(y);
+            *pixel++ = static_cast<uchar>(x ^ y);
         }
     }
     return image;
@@ -72,14 +72,13 @@ bool writeBenchPictures()
 {
     if (!root().isValid())
         return false;
-    for (const BenchPicture &picture : BenchPictures) {
+    return std::ranges::all_of(BenchPictures, [](const BenchPicture &picture) {
         const QString folder = folderOf(picture);
         const QString path = QDir(folder).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
-        if (!QDir().mkpath(folder) || !pattern(picture).save(path, "BMP") || bitsPerPixelOf(path) != picture.bitsPerPixel) {
-            std::fprintf(stderr, "Cannot write the %d-bit %dx%d bitmap %s\n", picture.bitsPerPixel, picture.side,
-                         picture.side, qPrintable(path));
-            return false;
-        }
-    }
-    return true;
+        if (QDir().mkpath(folder) && pattern(picture).save(path, "BMP") && bitsPerPixelOf(path) == picture.bitsPerPixel)
+            return true;
+        std::fprintf(stderr, "Cannot write the %d-bit %dx%d bitmap %s\n", picture.bitsPerPixel, picture.side,
+                     picture.side, qPrintable(path));
+        return false;
+    });
 }

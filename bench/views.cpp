@@ -32,7 +32,7 @@ void viewSwitch(benchmark::State &state, BenchPicture picture)
         return;
     }
     QDir::setCurrent(folderOf(picture));
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         try {
             showView(imgShow, ViewPicture::ZoomInBox);
         } catch (const PictureError &refused) {
@@ -48,7 +48,7 @@ void floorOfViewSwitch(benchmark::State &state, BenchPicture picture)
     // The floor knows no limit; the viewer's own limit is the loader's business.
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(0);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             state.SkipWithError("Cannot open the bitmap");

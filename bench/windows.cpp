@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPixmap>
 
@@ -17,7 +18,12 @@
 
 Form1 &benchWindow()
 {
-    static const std::unique_ptr<Form1> window = std::make_unique<Form1>();
+    static std::unique_ptr<Form1> window;
+    if (!window) {
+        window = std::make_unique<Form1>();
+        // A widget must not outlive the application object.
+        qAddPostRoutine([] { window.reset(); });
+    }
     return *window;
 }
 
@@ -26,7 +32,7 @@ namespace {
 template <class Window>
 void construct(benchmark::State &state)
 {
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         Window window;
         benchmark::DoNotOptimize(&window);
     }
@@ -37,7 +43,7 @@ void construct(benchmark::State &state)
 template <class Window>
 void constructAndPaint(benchmark::State &state)
 {
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         Window window;
         const QPixmap frame = window.grab();
         benchmark::DoNotOptimize(frame.cacheKey());
@@ -47,7 +53,7 @@ void constructAndPaint(benchmark::State &state)
 void report(benchmark::State &state, const StatsReport *shown)
 {
     QListWidget &Stats = *benchWindow().Stats;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         showReport(Stats, *shown);
         benchmark::DoNotOptimize(Stats.count());
     }
@@ -67,8 +73,8 @@ void registerWindowBenchmarks()
 
 void registerReportBenchmarks()
 {
-    for (auto [name, shown] : {std::pair{"ShowReport/rptSuiteNotRun", &rptSuiteNotRun},
-                               std::pair{"ShowReport/rptSuiteRun", &rptSuiteRun},
-                               std::pair{"ShowReport/rptLevel3Box", &rptLevel3Box}})
+    for (auto [name, shown] :
+         {std::pair{"ShowReport/rptSuiteNotRun", &rptSuiteNotRun}, std::pair{"ShowReport/rptSuiteRun", &rptSuiteRun},
+          std::pair{"ShowReport/rptLevel3Box", &rptLevel3Box}})
         benchmark::RegisterBenchmark(name, &report, shown)->Unit(benchmark::kMicrosecond);
 }

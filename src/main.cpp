@@ -55,8 +55,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmark.quillmark"));
     // Looking the icon up in the theme takes longer than building the main
     // window, and the window manager shows the icon whenever it comes.
-    afterFirstPaint(application, [] {
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark")));
-    });
+    afterFirstPaint(application,
+                    [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark"))); });
     app::start();
 }
