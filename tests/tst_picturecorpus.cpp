@@ -62,11 +62,11 @@ void PictureCorpusTest::goodFilesAreShown_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
 
-    for (const char *file : {"pal1.bmp", "pal1bg.bmp", "pal1wb.bmp", "pal4.bmp", "pal4gs.bmp", "pal4rle.bmp",
-                             "pal8-0.bmp", "pal8.bmp", "pal8gs.bmp", "pal8os2.bmp", "pal8rle.bmp",
-                             "pal8topdown.bmp", "pal8v4.bmp", "pal8v5.bmp", "rgb16-565.bmp", "rgb16-565pal.bmp",
-                             "rgb16.bmp", "rgb16bfdef.bmp", "rgb24.bmp", "rgb24pal.bmp", "rgb32.bmp",
-                             "rgb32bf.bmp", "rgb32bfdef.bmp"})
+    for (const char *file :
+         {"pal1.bmp",   "pal1bg.bmp",   "pal1wb.bmp",    "pal4.bmp",         "pal4gs.bmp",    "pal4rle.bmp",
+          "pal8-0.bmp", "pal8.bmp",     "pal8gs.bmp",    "pal8os2.bmp",      "pal8rle.bmp",   "pal8topdown.bmp",
+          "pal8v4.bmp", "pal8v5.bmp",   "rgb16-565.bmp", "rgb16-565pal.bmp", "rgb16.bmp",     "rgb16bfdef.bmp",
+          "rgb24.bmp",  "rgb24pal.bmp", "rgb32.bmp",     "rgb32bf.bmp",      "rgb32bfdef.bmp"})
         QTest::newRow(file) << QString::fromLatin1(file) << QSize(127, 64);
     QTest::newRow("pal8nonsquare.bmp") << "pal8nonsquare.bmp" << QSize(127, 32);
     QTest::newRow("pal8w124.bmp") << "pal8w124.bmp" << QSize(124, 61);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 class QIODevice;
 
 // Checks a BMP file's headers against the file before any decoder sees it:
@@ -18,6 +20,11 @@ struct Verdict
     };
     Kind kind = Fine;
     QString reason;
+    // For a fine file: the bits of its red, green, blue and alpha channels
+    // where they are fewer than eight, else 0. The decoder shifts such a
+    // channel up without filling its low bits, so that 5-bit white comes out
+    // as 248; the loader widens these channels to the full range itself.
+    std::array<int, 4> narrowChannelBits = {};
 };
 
 // Reads the headers (and an RLE stream in full) from the start of device, a

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 QString describe(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -38,16 +42,25 @@ QString describe(PictureFailure failure, const QString &fileName, const QString 
 }
 
 // The formats shown, known by their first bytes; anything else is refused
-// whatever its name says.
+// whatever its name says. JPEG is not among them: its decoder turns a damaged
+// stream into pixels from memory it never set, with no more than a warning.
 const char *formatOf(const QByteArray &start)
 {
     if (start.startsWith("BM"))
         return "bmp";
     if (start.startsWith("\x89PNG\r\n\x1a\n"))
         return "png";
-    if (start.startsWith("\xff\xd8\xff"))
-        return "jpeg";
     return nullptr;
+}
+
+// Names the formats that are recognised but not shown.
+QString unshownFormat(const QByteArray &start)
+{
+    if (start.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("it holds a JPEG picture; only BMP and PNG pictures are shown");
+    if (start.startsWith("GIF87a") || start.startsWith("GIF89a"))
+        return QStringLiteral("it holds a GIF picture; only BMP and PNG pictures are shown");
+    return QStringLiteral("its content is neither BMP nor PNG");
 }
 
 [[noreturn]] void refuse(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -93,6 +106,37 @@ void checkPalette(const QImage &picture, const QString &fileName)
     }
 }
 
+// Spreads channels of fewer than eight bits, which the decoder left shifted
+// up, over the whole range from 0 to 255.
+void widenChannels(QImage &picture, const std::array<int, 4> &bits)
+{
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+        return;
+    std::array<std::array<uchar, 256>, 4> table = {};
+    bool any = false;
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const int width = bits[channel];
+        any = any || width > 0;
+        const int most = (1 << width) - 1;
+        for (int value = 0; value < 256; ++value)
+            table[channel][static_cast<std::size_t>(value)] =
+                static_cast<uchar>(width > 0 ? ((value >> (8 - width)) * 255 + most / 2) / most : value);
+    }
+    if (!any)
+        return;
+    const auto widen = [&](std::size_t channel, int value) {
+        return int{table[channel][static_cast<std::size_t>(value)]};
+    };
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = line[x];
+            line[x] =
+                qRgba(widen(0, qRed(pixel)), widen(1, qGreen(pixel)), widen(2, qBlue(pixel)), widen(3, qAlpha(pixel)));
+        }
+    }
+}
+
 } // namespace
 
 PictureError::PictureError(PictureFailure failure, const QString &fileName, const QString &detail)
@@ -108,16 +152,20 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("the file is empty"));
     if (!device.seek(0))
         refuse(PictureFailure::ReadError, fileName, device.errorString());
-    const char *format = formatOf(device.peek(8));
+    const QByteArray start = device.peek(8);
+    const char *format = formatOf(start);
     if (!format)
-        refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its content is not BMP, PNG or JPEG"));
+        refuse(PictureFailure::NotAPicture, fileName, unshownFormat(start));
 
-    if (qstrcmp(format, "bmp") == 0) {
+    const bool bmp = qstrcmp(format, "bmp") == 0;
+    std::array<int, 4> narrowChannelBits = {};
+    if (bmp) {
         const bmpcheck::Verdict verdict = bmpcheck::check(device, MaxPictureBytes);
         if (verdict.kind == bmpcheck::Verdict::Invalid)
             refuse(PictureFailure::NotAPicture, fileName, verdict.reason);
         if (verdict.kind == bmpcheck::Verdict::TooLarge)
             refuse(PictureFailure::TooLarge, fileName, verdict.reason);
+        narrowChannelBits = verdict.narrowChannelBits;
         if (!device.seek(0))
             refuse(PictureFailure::ReadError, fileName, device.errorString());
     }
@@ -125,7 +173,10 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // The BMP decoder gives a top-down bitmap's height as it is stored, negative.
+    if (bmp)
+        size.setHeight(std::abs(size.height()));
     const QImage::Format pixelFormat = reader.imageFormat();
     if (!size.isValid() || size.isEmpty() || pixelFormat == QImage::Format_Invalid)
         refuseDecoded(device, fileName, reader.errorString());
@@ -134,16 +185,16 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
                QStringLiteral("%1 x %2 pixels take more than the %3 MB a picture may take")
                    .arg(size.width())
                    .arg(size.height())
-                   .arg(MaxPictureBytes / (1024 * 1024)));
+                   .arg(MaxPictureBytes / (qint64{1024} * 1024)));
 
     // The picture's memory is made here, so the decoder neither applies its
     // own allocation limit nor leaves what the file does not give undefined.
     QImage picture(size, pixelFormat);
     if (picture.isNull())
         refuse(PictureFailure::TooLarge, fileName, QStringLiteral("there is not enough memory for it"));
-    if (picture.depth() <= 8)
-        picture.fill(0u);
-    else
+    // Palette colour 0, or black; the padding at the ends of rows too.
+    std::memset(picture.bits(), 0, static_cast<std::size_t>(picture.sizeInBytes()));
+    if (picture.hasAlphaChannel())
         picture.fill(Qt::black);
     const uchar *const memory = picture.constBits();
     if (!reader.read(&picture))
@@ -152,6 +203,7 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
     if (picture.constBits() != memory || picture.size() != size)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its decoder changed the picture's size or form"));
     checkPalette(picture, fileName);
+    widenChannels(picture, narrowChannelBits);
     return picture;
 }
 

@@ -42,16 +42,15 @@ private:
 inline constexpr qint64 MaxPictureBytes = qint64{256} * 1024 * 1024;
 
 // Decodes the picture held by device, a seekable device open for reading,
-// from its start. The format is decided by the content alone: BMP, PNG or
-// JPEG. fileName only names the file in a failure. Throws PictureError (never
+// from its start. The format is decided by the content alone: BMP or PNG.
+// fileName only names the file in a failure. Throws PictureError (never
 // NotFound, PermissionDenied or NotRegularFile).
 //
 // Pixels the file does not give stay defined: the picture is filled before
 // decoding with palette colour 0, or black where there is no palette. A BMP
 // whose pixel data, or RLE stream, is cut short is refused, as is one that
 // uses colours past its palette; pixels that an RLE stream skips on purpose
-// show palette colour 0. A PNG or JPEG that ends early shows the fill for what
-// is missing.
+// show palette colour 0. A damaged PNG is refused by its decoder.
 [[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName);
 
 // Reads and decodes the picture file at path, exactly as named (a relative

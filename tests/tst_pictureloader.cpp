@@ -1,0 +1,860 @@
+#include "bmpwriter.h"
+
+#include "content/pictureloader.h"
+#include "content/views.h"
+#include "controls/picturebox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Ends the whole test program when a load takes longer than a load can take,
+// so that a load that hangs (on a FIFO, say) fails the test instead of
+// blocking it until someone notices.
+class Watchdog
+{
+public:
+    explicit Watchdog(QByteArray what)
+        : m_what(std::move(what))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, 10s, [this] { return m_finished; })) {
+                std::fprintf(stderr, "FAIL: %s hangs\n", m_what.constData());
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    QByteArray m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Green = 0xff00ff00;
+constexpr QRgb Blue = 0xff0000ff;
+constexpr QRgb Yellow = 0xffffff00;
+constexpr QRgb Magenta = 0xffff00ff;
+
+QByteArray solidBmp(QRgb colour, int width = 4, int height = 4)
+{
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    const QList<quint32> row(width, colour & 0xffffff);
+    file.pixels = packRows(QList<QList<quint32>>(height, row), 24);
+    return file.bytes();
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+QImage solidImage(QRgb colour, int width = 4, int height = 4)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A 4 x 4 RLE8 bitmap with a palette of four colours; stream is its data.
+QByteArray rle8(const QByteArray &stream)
+{
+    BmpFile file;
+    file.bitCount = 8;
+    file.compression = 1;
+    file.palette = {Red, Green, Blue, Yellow};
+    file.pixels = stream;
+    return file.bytes();
+}
+
+QByteArray rle4(const QByteArray &stream)
+{
+    BmpFile file;
+    file.bitCount = 4;
+    file.compression = 2;
+    file.palette = {Red, Green, Blue, Yellow};
+    file.pixels = stream;
+    return file.bytes();
+}
+
+// A BMP of 4 x 4 red pixels with one field of its headers set.
+QByteArray withField(qsizetype at, quint32 value, int bytes = 4)
+{
+    QByteArray file = solidBmp(Red);
+    for (int i = 0; i < bytes; ++i)
+        file[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return file;
+}
+
+QByteArray bitFields(quint32 red, quint32 green, quint32 blue)
+{
+    BmpFile file;
+    file.bitCount = 32;
+    file.compression = 3;
+    file.masks = {red, green, blue};
+    file.pixels = packRows(QList<QList<quint32>>(4, QList<quint32>(4, 0xff0000)), 32);
+    return file.bytes();
+}
+
+QString describeFailure(PictureFailure failure)
+{
+    switch (failure) {
+    case PictureFailure::NotFound:
+        return "the file was not found";
+    case PictureFailure::PermissionDenied:
+        return "permission to read it is denied";
+    case PictureFailure::NotRegularFile:
+        return "it is not a regular file";
+    case PictureFailure::NotAPicture:
+        return "it is not a valid picture";
+    case PictureFailure::TooLarge:
+        return "it is too large";
+    case PictureFailure::ReadError:
+        return "it could not be read";
+    }
+    return {};
+}
+
+QRgb colourOf(PictureBox &box)
+{
+    return box.grab().toImage().pixel(box.width() / 2, box.height() / 2);
+}
+
+// The child's view of one load, for the cases that need a process of their own.
+// Runs this program as "--load path" in a child, behind the command in
+// front (such as one that drops privileges), and returns what it printed.
+QString loadInChild(const QString &path, const QStringList &front = {},
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QStringList command = front + QStringList{QCoreApplication::applicationFilePath(), "--load", path};
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(command.takeFirst(), command);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return "hangs";
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+}
+
+QString outcome(const QString &path)
+{
+    try {
+        const QImage picture = loadPicture(path);
+        return QStringLiteral("loaded %1x%2").arg(picture.width()).arg(picture.height());
+    } catch (const PictureError &error) {
+        return QStringLiteral("refused %1: %2")
+            .arg(static_cast<int>(error.failure()))
+            .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+// A 24-bit BMP of 8000 x 8000 pixels, the largest size of view the program
+// must show, in four coloured quadrants.
+QString largeView(const QString &folder)
+{
+    QString path = folder + "/large.bmp";
+    if (QFile::exists(path))
+        return path;
+    constexpr int Side = 8000;
+    BmpFile header;
+    header.width = Side;
+    header.height = Side;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray head = header.bytes();
+    QByteArray withSize = head;
+    qToLittleEndian(static_cast<quint32>(head.size() + qint64{Side} * Side * 3), withSize.data() + 2);
+    file.write(withSize);
+    // Rows are stored bottom first: blue | yellow below, red | green above.
+    const auto row = [](QRgb left, QRgb right) {
+        QByteArray line;
+        line.reserve(qsizetype{Side} * 3);
+        for (int x = 0; x < Side; ++x) {
+            const QRgb colour = x < Side / 2 ? left : right;
+            line += static_cast<char>(qBlue(colour));
+            line += static_cast<char>(qGreen(colour));
+            line += static_cast<char>(qRed(colour));
+        }
+        return line;
+    };
+    const QByteArray bottom = row(Blue, Yellow);
+    const QByteArray top = row(Red, Green);
+    for (int y = 0; y < Side; ++y)
+        file.write(y < Side / 2 ? bottom : top);
+    return path;
+}
+
+} // namespace
+
+class PictureLoaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void badFiles_data();
+    void badFiles();
+    void permissionDenied();
+    void faultsOnDiskBetweenActions();
+
+    void coloursOfEveryDepth_data();
+    void coloursOfEveryDepth();
+    void pixelsAnRleStreamSkipsArePaletteColourZero();
+    void goodCorpusShows_data();
+    void goodCorpusShows();
+    void questionableCorpusShowsOrIsRefused_data();
+    void questionableCorpusShowsOrIsRefused();
+    void decodesFromMemoryAsFromAFile();
+
+    void largestViewPassesTheCap();
+    void capIgnoresTheEnvironment_data();
+    void capIgnoresTheEnvironment();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_startFolder;
+    int m_rows = 0;
+};
+
+void PictureLoaderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_startFolder = QDir::currentPath();
+}
+
+void PictureLoaderTest::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+void PictureLoaderTest::badFiles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("content");
+    // -1: the file shows.
+    QTest::addColumn<int>("failure");
+
+    const auto notFound = static_cast<int>(PictureFailure::NotFound);
+    const auto notRegular = static_cast<int>(PictureFailure::NotRegularFile);
+    const auto notAPicture = static_cast<int>(PictureFailure::NotAPicture);
+    const auto tooLarge = static_cast<int>(PictureFailure::TooLarge);
+    const int shows = -1;
+
+    QTest::newRow("a valid bitmap") << "file" << solidBmp(Blue) << shows;
+
+    QTest::newRow("missing") << "missing" << QByteArray() << notFound;
+    QTest::newRow("dangling symlink") << "dangling" << QByteArray() << notFound;
+    QTest::newRow("only the name with a suffix added") << "suffixed" << solidBmp(Blue) << notFound;
+    QTest::newRow("directory") << "directory" << QByteArray() << notRegular;
+    QTest::newRow("FIFO without a writer") << "fifo" << QByteArray() << notRegular;
+    QTest::newRow("FIFO with a writer") << "fifo-writer" << solidBmp(Blue) << notRegular;
+    QTest::newRow("symlink to /dev/zero") << "link:/dev/zero" << QByteArray() << notRegular;
+    QTest::newRow("symlink to /dev/urandom") << "link:/dev/urandom" << QByteArray() << notRegular;
+    QTest::newRow("symlink to a directory") << "link:/" << QByteArray() << notRegular;
+    QTest::newRow("symlink to a valid bitmap") << "link:good" << solidBmp(Blue) << shows;
+
+    QTest::newRow("zero length") << "file" << QByteArray() << notAPicture;
+    QTest::newRow("text") << "file" << QByteArray("Total Test Cases = 280\n") << notAPicture;
+    QTest::newRow("PNG under the name") << "file" << encoded(solidImage(Blue), "png") << shows;
+    QTest::newRow("JPEG under the name") << "file" << encoded(solidImage(Blue, 16, 16), "jpeg") << notAPicture;
+    QTest::newRow("PNG cut short") << "file" << encoded(solidImage(Blue, 64, 64), "png").chopped(20) << notAPicture;
+    QTest::newRow("GIF under the name") << "file" << QByteArray("GIF89a\x04\0\x04\0\0\0\0;", 13) << notAPicture;
+    QTest::newRow("file header only") << "file" << solidBmp(Blue).left(14) << notAPicture;
+    QTest::newRow("header cut short") << "file" << solidBmp(Blue).left(30) << notAPicture;
+    QTest::newRow("just BM") << "file" << QByteArray("BM") << notAPicture;
+
+    QTest::newRow("header size 20") << "file" << withField(14, 20) << notAPicture;
+    QTest::newRow("header size 0xffffffff") << "file" << withField(14, 0xffffffff) << notAPicture;
+    QTest::newRow("width 0") << "file" << withField(18, 0) << notAPicture;
+    QTest::newRow("width -4") << "file" << withField(18, static_cast<quint32>(-4)) << notAPicture;
+    QTest::newRow("height 0") << "file" << withField(22, 0) << notAPicture;
+    QTest::newRow("height INT_MIN") << "file" << withField(22, 0x80000000u) << notAPicture;
+    QTest::newRow("planes 0") << "file" << withField(26, 0, 2) << notAPicture;
+    QTest::newRow("planes 2") << "file" << withField(26, 2, 2) << notAPicture;
+    QTest::newRow("bit count 0") << "file" << withField(28, 0, 2) << notAPicture;
+    QTest::newRow("bit count 2") << "file" << withField(28, 2, 2) << notAPicture;
+    QTest::newRow("bit count 7") << "file" << withField(28, 7, 2) << notAPicture;
+    QTest::newRow("bit count 64") << "file" << withField(28, 64, 2) << notAPicture;
+    QTest::newRow("compression 9") << "file" << withField(30, 9) << notAPicture;
+    QTest::newRow("RLE8 at 24 bits") << "file" << withField(30, 1) << notAPicture;
+    QTest::newRow("bit fields at 24 bits") << "file" << withField(30, 3) << notAPicture;
+    QTest::newRow("pixel data inside the header") << "file" << withField(10, 20) << notAPicture;
+    QTest::newRow("pixel data past the end") << "file" << withField(10, 100000) << tooLarge;
+    {
+        BmpFile file;
+        file.bitCount = 8;
+        file.palette = {Red, Green};
+        file.coloursUsed = 300;
+        file.pixels = packRows(QList<QList<quint32>>(4, QList<quint32>(4, 1)), 8);
+        QTest::newRow("palette of 300 colours at 8 bits") << "file" << file.bytes() << notAPicture;
+        file.coloursUsed = 0xffffffff;
+        QTest::newRow("palette of 2^32-1 colours") << "file" << file.bytes() << notAPicture;
+        file.coloursUsed = 2;
+        file.pixels = packRows(QList<QList<quint32>>(4, QList<quint32>(4, 7)), 8);
+        QTest::newRow("colour index past the palette") << "file" << file.bytes() << notAPicture;
+    }
+    QTest::newRow("red mask zero") << "file" << bitFields(0, 0xff00, 0xff) << notAPicture;
+    QTest::newRow("blue mask zero") << "file" << bitFields(0xff0000, 0xff00, 0) << notAPicture;
+    QTest::newRow("green mask all ones") << "file" << bitFields(0xff0000, 0xffffffff, 0xff) << notAPicture;
+    QTest::newRow("valid bit fields") << "file" << bitFields(0xff0000, 0xff00, 0xff) << shows;
+
+    {
+        QByteArray cut = solidBmp(Blue, 8, 8);
+        cut.chop(8 * 24 * 3 / 8 * 4 / 2);
+        QTest::newRow("pixel data cut short") << "file" << cut << notAPicture;
+        QTest::newRow("last row short of its padding") << "file" << solidBmp(Blue, 5, 5).chopped(1) << shows;
+        QTest::newRow("last pixel cut") << "file" << solidBmp(Blue, 5, 5).chopped(2) << notAPicture;
+    }
+
+    // 4 x 4 pixels: a run of 4, end of line; the last line ends the bitmap.
+    const QByteArray rows("\x04\x01\x00\x00\x04\x02\x00\x00\x04\x03\x00\x00\x04\x00\x00\x01", 16);
+    QTest::newRow("RLE8 complete") << "file" << rle8(rows) << shows;
+    QTest::newRow("RLE8 complete without end mark")
+        << "file" << rle8(rows.left(12) + QByteArray("\x04\x00", 2)) << shows;
+    QTest::newRow("RLE8 ends early") << "file" << rle8(rows.left(6)) << notAPicture;
+    QTest::newRow("RLE8 ends inside a literal run") << "file" << rle8(QByteArray("\x00\x04\x01\x02", 4)) << notAPicture;
+    QTest::newRow("RLE8 ends inside a move") << "file" << rle8(QByteArray("\x00\x02\x01", 3)) << notAPicture;
+    QTest::newRow("RLE8 run past the right edge") << "file" << rle8(QByteArray("\x05\x01\x00\x01", 4)) << notAPicture;
+    QTest::newRow("RLE8 literal past the right edge")
+        << "file" << rle8(QByteArray("\x00\x06\x01\x01\x01\x01\x01\x01\x00\x01", 10)) << notAPicture;
+    QTest::newRow("RLE8 move past the right edge")
+        << "file" << rle8(QByteArray("\x00\x02\x05\x00\x00\x01", 6)) << notAPicture;
+    QTest::newRow("RLE8 move past the top")
+        << "file" << rle8(QByteArray("\x00\x02\x00\x09\x01\x01\x00\x01", 8)) << notAPicture;
+    QTest::newRow("RLE8 rows past the top")
+        << "file" << rle8(rows.left(12) + rows.left(12) + QByteArray("\x00\x01", 2)) << notAPicture;
+    QTest::newRow("RLE8 colour index past the palette")
+        << "file" << rle8(QByteArray("\x04\x09\x00\x01", 4)) << notAPicture;
+    QTest::newRow("RLE4 complete") << "file"
+                                   << rle4(QByteArray(
+                                          "\x04\x12\x00\x00\x04\x23\x00\x00\x04\x30\x00\x00\x04\x01\x00\x01", 16))
+                                   << shows;
+    QTest::newRow("RLE4 ends early") << "file" << rle4(QByteArray("\x04\x12\x00\x00", 4)) << notAPicture;
+    QTest::newRow("RLE4 colour index past the palette")
+        << "file" << rle4(QByteArray("\x04\x9a\x00\x01", 4)) << notAPicture;
+    {
+        BmpFile file;
+        file.bitCount = 8;
+        file.compression = 1;
+        file.height = -4;
+        file.palette = {Red, Green};
+        file.pixels = rows;
+        QTest::newRow("RLE8 top-down") << "file" << file.bytes() << notAPicture;
+    }
+
+    {
+        BmpFile liar;
+        liar.width = 5000;
+        liar.height = 5000;
+        liar.pixels = QByteArray(16, '\x7f');
+        QTest::newRow("70 bytes claiming 5000 x 5000") << "file" << liar.bytes() << tooLarge;
+        liar.width = 16384;
+        liar.height = 16384;
+        liar.pixels = QByteArray(4096, '\x7f');
+        QTest::newRow("16384 x 16384 over a short file") << "file" << liar.bytes() << tooLarge;
+        liar.width = 1;
+        liar.height = 0x7fffffff;
+        QTest::newRow("1 x 2^31-1 over a short file") << "file" << liar.bytes() << tooLarge;
+    }
+}
+
+// Every bad file is refused with its own kind of failure, named in words with
+// the file's name, and the picture control keeps the picture it had.
+void PictureLoaderTest::badFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(int, failure);
+
+    const QString folder = m_dir.filePath(QStringLiteral("row%1").arg(++m_rows));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    const QString name = "ranCases.bmp";
+    QCOMPARE(QString::fromLatin1(fileName(ViewPicture::RanCases)), name);
+
+    int heldOpen = -1;
+    if (entry == "file") {
+        write(name, content);
+    } else if (entry == "dangling") {
+        QVERIFY(QFile::link(folder + "/nowhere.bmp", name));
+    } else if (entry == "suffixed") {
+        write(name + ".png", encoded(solidImage(Blue), "png"));
+        write(name + ".bmp", content);
+    } else if (entry == "directory") {
+        QVERIFY(QDir().mkdir(name));
+    } else if (entry.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(name.toLocal8Bit().constData(), 0600), 0);
+        if (entry == "fifo-writer") {
+            // Open for reading and writing, which does not wait, and fill the
+            // pipe: a reader would now find a whole bitmap waiting.
+            heldOpen = ::open(name.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(heldOpen >= 0);
+            QCOMPARE(::write(heldOpen, content.constData(), static_cast<size_t>(content.size())), content.size());
+        }
+    } else if (entry == "link:good") {
+        write("good.bmp", content);
+        QVERIFY(QFile::link("good.bmp", name));
+    } else if (entry.startsWith("link:")) {
+        QVERIFY(QFile::link(entry.mid(5), name));
+    } else {
+        QCOMPARE(entry, "missing");
+    }
+    const auto closeHeld = qScopeGuard([heldOpen] {
+        if (heldOpen >= 0)
+            ::close(heldOpen);
+    });
+
+    PictureBox box;
+    box.resize(10, 10);
+    box.setPicture(solidImage(Magenta));
+
+    const Watchdog watchdog(QByteArray("loading ") + QTest::currentDataTag());
+    try {
+        showView(box, ViewPicture::RanCases);
+        QVERIFY2(failure == -1, "the file was shown");
+        QVERIFY(colourOf(box) != Magenta);
+    } catch (const PictureError &error) {
+        const QString text = QString::fromUtf8(error.what());
+        QVERIFY2(failure != -1, qPrintable(text));
+        QCOMPARE(static_cast<int>(error.failure()), failure);
+        QCOMPARE(error.fileName(), name);
+        const QString start =
+            "The picture \"ranCases.bmp\" cannot be shown: " + describeFailure(static_cast<PictureFailure>(failure));
+        QVERIFY2(text.startsWith(start), qPrintable(text));
+        QCOMPARE(colourOf(box), Magenta);
+    }
+}
+
+// Root reads any file, so the load runs in a child without root's privilege.
+void PictureLoaderTest::permissionDenied()
+{
+    const QString folder = m_dir.filePath("permission");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/ranCases.bmp";
+    write(path, solidBmp(Blue));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // The folders on the way must let the child look in.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    QStringList front;
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty())
+            QSKIP("Running as root without setpriv: a file root cannot read cannot be made.");
+        front = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        // The unprivileged child must be able to run this program at all.
+        QCOMPARE(
+            loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), front),
+            "loaded 127x64");
+    } else {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    const QString seen = loadInChild(path, front);
+    QVERIFY2(
+        seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
+        qPrintable(seen));
+}
+
+// Each action reads the file as it is at that moment, whatever happened to it
+// since the last one.
+void PictureLoaderTest::faultsOnDiskBetweenActions()
+{
+    const QString folder = m_dir.filePath("faults");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    const QString name = "zoomInBox.bmp";
+    PictureBox box;
+    box.resize(10, 10);
+
+    const auto show = [&box]() -> QString {
+        const Watchdog watchdog("a load between faults");
+        try {
+            showView(box, ViewPicture::ZoomInBox);
+            return "shown";
+        } catch (const PictureError &error) {
+            return describeFailure(error.failure());
+        }
+    };
+
+    write(name, solidBmp(Red));
+    QCOMPARE(show(), "shown");
+    QCOMPARE(colourOf(box), Red);
+
+    write(name, solidBmp(Blue));
+    QCOMPARE(show(), "shown");
+    QCOMPARE(colourOf(box), Blue);
+
+    // Replaced by a new file of another size.
+    QVERIFY(QFile::remove(name));
+    write(name, solidBmp(Green, 3, 7));
+    QCOMPARE(show(), "shown");
+    QCOMPARE(colourOf(box), Green);
+
+    QVERIFY(QFile::remove(name));
+    QCOMPARE(show(), describeFailure(PictureFailure::NotFound));
+    QCOMPARE(colourOf(box), Green);
+
+    QVERIFY(QDir().mkdir(name));
+    QCOMPARE(show(), describeFailure(PictureFailure::NotRegularFile));
+    QVERIFY(QDir().rmdir(name));
+
+    QCOMPARE(::mkfifo(name.toLocal8Bit().constData(), 0600), 0);
+    QCOMPARE(show(), describeFailure(PictureFailure::NotRegularFile));
+    QVERIFY(QFile::remove(name));
+
+    write(name, "no picture");
+    QCOMPARE(show(), describeFailure(PictureFailure::NotAPicture));
+    QCOMPARE(colourOf(box), Green);
+
+    write(name, solidBmp(Yellow));
+    QCOMPARE(show(), "shown");
+    QCOMPARE(colourOf(box), Yellow);
+
+    // The current folder itself goes away.
+    QVERIFY(QDir(folder).removeRecursively());
+    QCOMPARE(show(), describeFailure(PictureFailure::NotFound));
+    QCOMPARE(colourOf(box), Yellow);
+}
+
+void PictureLoaderTest::coloursOfEveryDepth_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QRgb>>("quadrants"); // top left, top right, bottom left, bottom right
+
+    // 6 x 4 pixels in four quadrants of 3 x 2.
+    const auto quadrantRows = [](quint32 topLeft, quint32 topRight, quint32 bottomLeft, quint32 bottomRight) {
+        const QList<quint32> top = {topLeft, topLeft, topLeft, topRight, topRight, topRight};
+        const QList<quint32> bottom = {bottomLeft, bottomLeft, bottomLeft, bottomRight, bottomRight, bottomRight};
+        return QList<QList<quint32>>{top, top, bottom, bottom};
+    };
+    const QList<QRgb> four = {Red, Green, Blue, Yellow};
+
+    for (const bool topDown : {false, true}) {
+        const char *order = topDown ? "top-down" : "bottom-up";
+        const auto file = [&](quint16 bitCount, const QList<QList<quint32>> &rows) {
+            BmpFile bmp;
+            bmp.width = 6;
+            bmp.height = topDown ? -4 : 4;
+            bmp.bitCount = bitCount;
+            bmp.pixels = packRows(rows, bitCount, topDown);
+            return bmp;
+        };
+
+        BmpFile mono = file(1, quadrantRows(0, 1, 1, 0));
+        mono.palette = {Red, Blue};
+        QTest::addRow("1-bit %s", order) << mono.bytes() << QList<QRgb>{Red, Blue, Blue, Red};
+
+        BmpFile pal4 = file(4, quadrantRows(3, 1, 2, 0));
+        pal4.palette = {Yellow, Green, Blue, Red};
+        QTest::addRow("4-bit %s", order) << pal4.bytes() << four;
+
+        BmpFile pal8 = file(8, quadrantRows(0, 200, 3, 17));
+        pal8.palette = QList<QRgb>(256, Magenta);
+        pal8.palette[0] = Red;
+        pal8.palette[200] = Green;
+        pal8.palette[3] = Blue;
+        pal8.palette[17] = Yellow;
+        QTest::addRow("8-bit %s", order) << pal8.bytes() << four;
+
+        QTest::addRow("16-bit 5-5-5 %s", order)
+            << file(16, quadrantRows(0x7c00, 0x03e0, 0x001f, 0x7fe0)).bytes() << four;
+
+        BmpFile rgb565 = file(16, quadrantRows(0xf800, 0x07e0, 0x001f, 0xffe0));
+        rgb565.compression = 3;
+        rgb565.masks = {0xf800, 0x07e0, 0x001f};
+        QTest::addRow("16-bit 5-6-5 %s", order) << rgb565.bytes() << four;
+
+        QTest::addRow("24-bit %s", order)
+            << file(24, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
+        QTest::addRow("32-bit %s", order)
+            << file(32, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
+
+        BmpFile bgrx = file(32, quadrantRows(0x0000ff00, 0x00ff0000, 0xff000000, 0x00ffff00));
+        bgrx.compression = 3;
+        bgrx.masks = {0x0000ff00, 0x00ff0000, 0xff000000};
+        QTest::addRow("32-bit bit fields %s", order) << bgrx.bytes() << four;
+
+        BmpFile os2 = file(8, quadrantRows(1, 2, 3, 0));
+        os2.infoBytes = 12;
+        os2.palette = QList<QRgb>{Yellow, Red, Green, Blue} + QList<QRgb>(252, Magenta);
+        if (!topDown)
+            QTest::addRow("8-bit OS/2 %s", order) << os2.bytes() << four;
+    }
+}
+
+void PictureLoaderTest::coloursOfEveryDepth()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QRgb>, quadrants);
+
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImage picture;
+    try {
+        picture = decodePicture(buffer, "colours.bmp");
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(picture.size(), QSize(6, 4));
+    const QList<QRgb> seen = {picture.pixel(1, 0), picture.pixel(4, 1), picture.pixel(0, 2), picture.pixel(5, 3)};
+    QCOMPARE(seen, quadrants);
+}
+
+// A stream may end its lines and the bitmap early; what it leaves out is the
+// palette's first colour, never whatever the memory held.
+void PictureLoaderTest::pixelsAnRleStreamSkipsArePaletteColourZero()
+{
+    // Bottom row: two green pixels, end of line; next row: move two right and
+    // one up, one blue pixel; end of bitmap.
+    QByteArray content = rle8(QByteArray("\x02\x01\x00\x00\x00\x02\x02\x01\x01\x02\x00\x01", 12));
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const QImage picture = decodePicture(buffer, "skips.bmp").convertToFormat(QImage::Format_RGB32);
+
+    QImage expected(4, 4, QImage::Format_RGB32);
+    expected.fill(Red);
+    expected.setPixel(0, 3, Green);
+    expected.setPixel(1, 3, Green);
+    expected.setPixel(2, 1, Blue);
+    QCOMPARE(picture, expected);
+}
+
+void PictureLoaderTest::goodCorpusShows_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/g"));
+    const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
+}
+
+// Every good file shows, and one that draws the same picture as another in
+// another encoding (top-down, RLE, another header) decodes to the same pixels.
+void PictureLoaderTest::goodCorpusShows()
+{
+    QFETCH(QString, path);
+    const QImage picture = loadPicture(path);
+    QVERIFY(!picture.isNull());
+
+    PictureBox box;
+    box.resize(40, 30);
+    box.setPicture(picture);
+    QVERIFY(box.hasPicture());
+
+    // Files that draw the same picture as another, in another encoding.
+    static const QHash<QString, QString> sameAs = {
+        {"pal4rle.bmp", "pal4.bmp"},
+        {"pal8-0.bmp", "pal8.bmp"},
+        {"pal8topdown.bmp", "pal8.bmp"},
+        {"pal8rle.bmp", "pal8.bmp"},
+        {"pal8os2.bmp", "pal8.bmp"},
+        {"pal8v4.bmp", "pal8.bmp"},
+        {"pal8v5.bmp", "pal8.bmp"},
+        {"rgb24pal.bmp", "rgb24.bmp"},
+        {"rgb32.bmp", "rgb24.bmp"},
+        {"rgb32bf.bmp", "rgb24.bmp"},
+        {"rgb32bfdef.bmp", "rgb24.bmp"},
+        {"rgb16bfdef.bmp", "rgb16.bmp"},
+        {"rgb16-565pal.bmp", "rgb16-565.bmp"},
+    };
+    const QString reference = sameAs.value(QFileInfo(path).fileName());
+    if (!reference.isEmpty()) {
+        const QImage expected = loadPicture(QFileInfo(path).dir().filePath(reference));
+        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+void PictureLoaderTest::questionableCorpusShowsOrIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/q"));
+    const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
+}
+
+// A questionable file either shows, the same every time, or is refused in
+// words that name it and say why.
+void PictureLoaderTest::questionableCorpusShowsOrIsRefused()
+{
+    QFETCH(QString, path);
+    try {
+        const QImage picture = loadPicture(path);
+        QVERIFY(!picture.isNull());
+        // Pixels left undefined would differ from one load to the next (and
+        // memory checkers see them read here).
+        QCOMPARE(loadPicture(path), picture);
+        PictureBox box;
+        box.resize(40, 30);
+        box.setPicture(picture);
+        QCOMPARE(box.grab().toImage(), box.grab().toImage());
+        qInfo("%s shows", qPrintable(QFileInfo(path).fileName()));
+    } catch (const PictureError &error) {
+        const QString text = QString::fromUtf8(error.what());
+        QVERIFY2(text.startsWith("The picture \"" + path + "\" cannot be shown: "), qPrintable(text));
+        QVERIFY2(text.contains('(') && text.endsWith(")."), qPrintable(text));
+        qInfo("%s", qPrintable(text));
+    }
+}
+
+// The entry point for pictures already in memory gives the same result as a
+// load from the file.
+void PictureLoaderTest::decodesFromMemoryAsFromAFile()
+{
+    const QString path = QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/g/pal4rle.bmp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(decodePicture(buffer, "memory"), loadPicture(path));
+
+    QByteArray garbage("BM garbage");
+    QBuffer bad(&garbage);
+    QVERIFY(bad.open(QIODevice::ReadOnly));
+    try {
+        (void)decodePicture(bad, "memory");
+        QFAIL("garbage decoded");
+    } catch (const PictureError &error) {
+        QCOMPARE(error.failure(), PictureFailure::NotAPicture);
+        QCOMPARE(error.fileName(), "memory");
+    }
+}
+
+void PictureLoaderTest::largestViewPassesTheCap()
+{
+    const QString path = largeView(m_dir.path());
+    QVERIFY(!path.isEmpty());
+    const QImage picture = loadPicture(path);
+    QCOMPARE(picture.size(), QSize(8000, 8000));
+    QCOMPARE(picture.pixel(100, 100), Red);
+    QCOMPARE(picture.pixel(7900, 100), Green);
+    QCOMPARE(picture.pixel(100, 7900), Blue);
+    QCOMPARE(picture.pixel(7900, 7900), Yellow);
+}
+
+// The decoder's own limit, which the environment sets, must neither keep the
+// largest view out nor let a picture past the program's cap in.
+void PictureLoaderTest::capIgnoresTheEnvironment_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("seen");
+
+    QTest::newRow("lowered to 1 MB: the largest view") << "1"
+                                                       << "large.bmp"
+                                                       << "loaded 8000x8000";
+    QTest::newRow("lowered to 1 MB: a PNG") << "1"
+                                            << "medium.png"
+                                            << "loaded 3000x3000";
+    QTest::newRow("lifted: a PNG past the cap") << "100000"
+                                                << "huge.png"
+                                                << "refused 4";
+    QTest::newRow("no limit: a PNG past the cap") << "0"
+                                                  << "huge.png"
+                                                  << "refused 4";
+    QTest::newRow("default: a PNG past the cap") << ""
+                                                 << "huge.png"
+                                                 << "refused 4";
+}
+
+void PictureLoaderTest::capIgnoresTheEnvironment()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, file);
+    QFETCH(QString, seen);
+
+    QVERIFY(!largeView(m_dir.path()).isEmpty());
+    const QString medium = m_dir.filePath("medium.png");
+    if (!QFile::exists(medium))
+        write(medium, encoded(solidImage(Green, 3000, 3000), "png"));
+    // 9000 x 9000 pixels of one colour, a small file.
+    const QString huge = m_dir.filePath("huge.png");
+    if (!QFile::exists(huge)) {
+        QImage mono(9000, 9000, QImage::Format_Mono);
+        mono.fill(1);
+        write(huge, encoded(mono, "png"));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (limit.isEmpty())
+        environment.remove("QT_IMAGEIO_MAXALLOC");
+    else
+        environment.insert("QT_IMAGEIO_MAXALLOC", limit);
+    const QString result = loadInChild(m_dir.filePath(file), {}, environment);
+    QVERIFY2(result.startsWith(seen), qPrintable(result));
+}
+
+// Run as "--load PATH", the program loads one picture and says what came of it:
+// "loaded WxH" or "refused KIND: message".
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--load") == 0) {
+        QCoreApplication application(argc, argv);
+        std::printf("%s\n", qPrintable(outcome(QString::fromLocal8Bit(argv[2]))));
+        return 0;
+    }
+    QApplication application(argc, argv);
+    PictureLoaderTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pictureloader.moc"
