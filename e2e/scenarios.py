@@ -102,6 +102,9 @@ class Viewer:
         self.a11y = Accessible(os.path.basename(viewer))
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
+        # The tree can be on the bus before the window manager has framed and
+        # maximized the window.
+        wait_until(lambda: MAIN in session.windows() and self.client()[2] == session.width, "the maximized window")
 
     def control(self, name, root=None):
         return self.a11y.wait_for(name, root=root or self.main)
@@ -368,8 +371,7 @@ def measure(viewer, folder, scale):
     """
     with Session(1280 * scale, 1024 * scale) as session:
         app = Viewer(session, viewer, folder, {"QT_SCALE_FACTOR": str(scale)})
-        left, top, width, height = wait_until(lambda: session.client_geometry(MAIN)[2] == session.width
-                                              and session.client_geometry(MAIN), "the maximized window")
+        left, top, width, height = app.client()
         # The toolkit tells screen readers places in its own, unscaled pixels,
         # so every place here is measured on the screen.
         x, y = PROBES["picture area"]
