@@ -191,11 +191,15 @@ def overview(viewer, folder):
         expect(app.stats(), [], "the statistics at the start")
         expect(app.picture_colour(), background, "the empty picture area")
         expect(app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        unnamed = app.a11y.unnamed(app.main)
+        if unnamed:
+            raise AssertionError(f"controls without a name of their own: {unnamed}\n" + "\n".join(app.a11y.dump()))
 
         app.click("Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
         expect(app.focused_name(dialog), "Folder", "the focus in the dialog")
+        expect(app.a11y.unnamed(dialog), [], "the dialog's controls without a name of their own")
         app.click("Select", dialog)
         wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
         app.wait_for_picture("structView.bmp")
@@ -216,6 +220,7 @@ def overview(viewer, folder):
         app.click_picture(double=True)
         results = app.a11y.wait_for(RESULTS, "frame")
         wait_until(lambda: app.shown(RESULTS), "the results window on the screen")
+        expect(app.a11y.unnamed(results), [], "the results window's controls without a name of their own")
         x, y, width, height = app.inside(app.control("Test case results table", results), RESULTS)
         rx, ry, _, _ = app.client(RESULTS)
         wanted = hex_colour(VIEWS["dynaTable.bmp"][0])
