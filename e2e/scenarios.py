@@ -209,9 +209,13 @@ def overview(viewer, folder):
         app.message_box(WAITING)
         expect(app.stats(), NOT_RUN, "the statistics while the message is open")
         app.wait_for_picture("structView.bmp")
+        # The message is modal for the whole application: a click on a button
+        # of the main window meanwhile is lost, so no dialog comes up.
+        app.click("Load Test Suite")
         app.dismiss(WAITING)
         app.wait_for_picture("ranCases.bmp")
         app.wait_for_stats(RUN, "the statistics after the run")
+        expect(app.shown(DIALOG), False, "the dialog after a click while the message was open")
 
         app.click_picture()
         app.wait_for_picture("zoomInBox.bmp")
