@@ -120,10 +120,11 @@ class Session:
 
     def _start(self):
         # Xvfb picks a free display itself and tells it through a pipe, so
-        # several runs can share the machine.
+        # several runs can share the machine. Without a cursor, the framebuffer
+        # holds only what the programs drew.
         read_end, write_end = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-                     "-fbdir", self.scratch.name, "-nolisten", "tcp", "-noreset"],
+                     "-fbdir", self.scratch.name, "-nocursor", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -161,6 +162,9 @@ class Session:
             except (ProcessLookupError, ChildProcessError):
                 pass
         self.scratch.cleanup()
+        left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
+        if left:
+            raise RuntimeError(f"processes left running: {left}")
 
     def run(self, args, check=True):
         """Runs a command on this display and returns what it printed."""

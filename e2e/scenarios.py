@@ -125,15 +125,17 @@ class Viewer:
         wait_until(lambda: self.stats() == lines, what)
 
     def picture_colour(self):
-        # Away from the middle, where the clicks leave the pointer, which Xvfb
-        # draws into the framebuffer.
+        # Off the middle of the screen, where message boxes and dialogs stand.
         left, top, _, _ = self.client()
         x, y, width, height = PICTURE
         return self.session.colour_at(left + x + width // 4, top + y + height // 4)
 
     def wait_for_picture(self, view):
         wanted = hex_colour(VIEWS[view][0])
-        wait_until(lambda: self.picture_colour() == wanted, f"{view} in the picture area")
+        try:
+            wait_until(lambda: self.picture_colour() == wanted, f"{view} in the picture area")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: it shows {self.picture_colour()}, not {wanted}") from None
 
     def click_picture(self, double=False):
         left, top, _, _ = self.client()
@@ -373,7 +375,6 @@ def measure(viewer, folder, scale):
         x, y = PROBES["picture area"]
         session.click(left + x * scale, top + y * scale)
         wanted = hex_colour(VIEWS["zoomInBox.bmp"][0])
-        session.point_at(session.width - 1, session.height - 1)
         wait_until(lambda: session.colour_at(left + x * scale, top + y * scale) == wanted, "the picture")
         screen = session.screenshot()
         found = {name: rectangle_around(screen, (left + x * scale, top + y * scale)) for name, (x, y) in PROBES.items()}

@@ -4,7 +4,11 @@
 
 #include "app/accessibility.h"
 #include "content/reports.h"
+#include "controls/drivelist.h"
+#include "controls/folderlist.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QAccessible>
 #include <QListWidget>
@@ -50,7 +54,9 @@ void verifySpoken(QWidget &window, const QString &caption, const Expected &expec
         const auto found = expected.find(object);
         QVERIFY2(found != expected.end(), qPrintable(object + " is not expected"));
         QCOMPARE(accessible->role(), found->second.role);
-        QCOMPARE(accessible->text(QAccessible::Name), found->second.name);
+        // A drop-down list is spoken by what it shows; its label tells the rest.
+        if (accessible->role() != QAccessible::ComboBox)
+            QCOMPARE(accessible->text(QAccessible::Name), found->second.name);
     }
     QCOMPARE(seen.size(), static_cast<qsizetype>(expected.size()));
 }
@@ -64,6 +70,8 @@ class AccessibilityTest : public QObject
 private slots:
     void initTestCase();
     void mainWindow();
+    void selectionDialog();
+    void resultsWindow();
     void statisticsReadAsLines();
 };
 
@@ -102,6 +110,36 @@ void AccessibilityTest::mainWindow()
                      {"Command3", {QAccessible::Button, "Run Tests"}},
                      {"Command2", {QAccessible::Button, "Show Stats"}},
                  });
+}
+
+void AccessibilityTest::selectionDialog()
+{
+    form3 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto labelOf = [](QWidget *control) {
+        const auto labels = QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.constFirst().first->text(QAccessible::Name);
+    };
+    QCOMPARE(labelOf(dialog.Drive1), QStringLiteral("Look In:"));
+    verifySpoken(dialog, "Test Suite Selection",
+                 {
+                     {"cmdSelect", {QAccessible::Button, "Select"}},
+                     {"cmdQuit", {QAccessible::Button, "Cancel"}},
+                     {"Frame1", {QAccessible::Grouping, "Test Suite Selection"}},
+                     {"Drive1", {QAccessible::ComboBox, "Drive"}},
+                     {"Dir1", {QAccessible::Tree, "Folder"}},
+                     {"Label2", {QAccessible::StaticText, "Test File:"}},
+                     {"Label1", {QAccessible::StaticText, "Look In:"}},
+                 });
+}
+
+void AccessibilityTest::resultsWindow()
+{
+    Form2 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    verifySpoken(window, "TestCaseResults", {{"imgTable", {QAccessible::Graphic, "Test case results table"}}});
 }
 
 void AccessibilityTest::statisticsReadAsLines()

@@ -1,8 +1,8 @@
 #include "app/application.h"
+#include "scenariorun.h"
 #include "windows/main/form1.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QtTest>
 
 class LifecycleTest : public QObject
@@ -35,12 +35,10 @@ void LifecycleTest::endingsOfTheApplication()
     QFETCH(int, exitStatus);
     QFETCH(QString, output);
 
-    QProcess child;
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), {scenario});
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()), output);
-    QCOMPARE(child.exitCode(), exitStatus);
+    const ScenarioRun run = runScenario({scenario});
+    QVERIFY(run.ended);
+    QCOMPARE(run.lines, output.split('\n', Qt::SkipEmptyParts));
+    QCOMPARE(run.exitCode, exitStatus);
 }
 
 void LifecycleTest::onlyTheMainWindowExistsAtStart()

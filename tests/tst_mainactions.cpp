@@ -1,12 +1,12 @@
 #include "app/events.h"
 #include "controls/graphicalbutton.h"
 #include "controls/picturebox.h"
+#include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -264,22 +264,12 @@ void MainActionsTest::failureStopsTheAction()
     QVERIFY(writeView(folder.filePath("zoomInBox.bmp"), ZoomInBoxColour));
     QVERIFY(QFile::remove(folder.filePath(missing)));
 
-    QProcess child;
-    child.setWorkingDirectory(folder.path());
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
-
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), output.size());
-    // The failure box names the file and says that it was not found.
-    const QString failure = lines[3];
-    QVERIFY2(failure.startsWith("box|H.248 TestSuite Quillmark|") && failure.endsWith("|1")
-                 && failure.contains(missing) && failure.contains("not found", Qt::CaseInsensitive),
-             qPrintable(failure));
-    lines[3] = "failure naming " + missing;
-    QCOMPARE(lines, output);
+    ScenarioRun run = runScenario(actions, folder.path());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines.size(), output.size());
+    QVERIFY2(takeNotFoundFailure(run.lines[3], missing), qPrintable(run.lines[3]));
+    QCOMPARE(run.lines, output);
 }
 
 QTEST_MAIN(MainActionsTest)

@@ -1,11 +1,11 @@
 #include "app/application.h"
 #include "controls/picturebox.h"
+#include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 
 #include <QListWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -241,21 +241,12 @@ void ResultsTest::failureAfterTheWindowIsShown()
     QVERIFY(writeView(folder.filePath("zoomInBox.bmp"), ZoomInBoxColour));
     QVERIFY(writeView(folder.filePath("dynaTable.bmp"), DynaTableColour));
 
-    QProcess child;
-    child.setWorkingDirectory(folder.path());
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
-
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QVERIFY(!lines.isEmpty());
-    const QString failure = lines[0];
-    QVERIFY2(failure.startsWith("box|H.248 TestSuite Quillmark|") && failure.endsWith("|1")
-                 && failure.contains("dynaTable.bmp") && failure.contains("not found", Qt::CaseInsensitive),
-             qPrintable(failure));
-    lines[0] = "failure naming dynaTable.bmp";
-    QCOMPARE(lines, QStringList({"failure naming dynaTable.bmp",
+    ScenarioRun run = runScenario(actions, folder.path());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.lines.isEmpty());
+    QVERIFY2(takeNotFoundFailure(run.lines[0], "dynaTable.bmp"), qPrintable(run.lines[0]));
+    QCOMPARE(run.lines, QStringList({"failure naming dynaTable.bmp",
                                  "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
                                  "picture|#2040c0", window}));
 }

@@ -3,6 +3,7 @@
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
 #include "controls/picturebox.h"
+#include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/selection/form3.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -466,23 +466,14 @@ void SelectionTest::endings()
     if (!missing.isEmpty())
         QVERIFY(QFile::remove(folder.filePath(missing)));
 
-    QProcess child;
-    child.setWorkingDirectory(folder.path());
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), exitStatus);
-
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    if (!missing.isEmpty() && !lines.isEmpty()) {
-        // The failure box names the file and says that it was not found.
-        const QString failure = lines[0];
-        QVERIFY2(failure.startsWith("box|H.248 TestSuite Quillmark|") && failure.endsWith("|1")
-                     && failure.contains(missing) && failure.contains("not found", Qt::CaseInsensitive),
-                 qPrintable(failure));
-        lines[0] = "failure naming " + missing;
+    ScenarioRun run = runScenario(actions, folder.path());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, exitStatus);
+    if (!missing.isEmpty()) {
+        QVERIFY(!run.lines.isEmpty());
+        QVERIFY2(takeNotFoundFailure(run.lines[0], missing), qPrintable(run.lines[0]));
     }
-    QCOMPARE(lines, output);
+    QCOMPARE(run.lines, output);
 }
 
 QTEST_MAIN(SelectionTest)

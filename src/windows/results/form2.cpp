@@ -21,4 +21,5 @@ Form2::Form2()
 void Form2::createControls()
 {
     imgTable = layout::place<PictureBox>(this, {"imgTable", {0, 0, 7455, 6495}});
+    imgTable->setAccessibleName(QStringLiteral("Test case results table"));
 }

@@ -64,6 +64,7 @@ void form3::createControls()
     Label1 = placeLabel(Frame1, {"Label1", {120, 360, 1215, 375}, {}, "Look In:", White});
 
     setTabOrder();
+    describeControls();
 }
 
 void form3::setTabOrder()
@@ -72,6 +73,21 @@ void form3::setTabOrder()
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     Dir1->setFocus();
+}
+
+// What a screen reader says of each control; left alone, the lists would be
+// named after the frame around them. On Linux a drop-down list is spoken by
+// its choice and by the label whose buddy it is, so "Look In:" names it.
+void form3::describeControls()
+{
+    Frame1->setAccessibleName(QStringLiteral("Test Suite Selection"));
+    Label1->setBuddy(Drive1);
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
+    Label1->setAccessibleName(QStringLiteral("Look In:"));
+    Label2->setAccessibleName(QStringLiteral("Test File:"));
+    cmdSelect->setAccessibleName(QStringLiteral("Select"));
+    cmdQuit->setAccessibleName(QStringLiteral("Cancel"));
 }
 
 void form3::cmdSelect_Click()

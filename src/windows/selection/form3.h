@@ -41,4 +41,5 @@ protected:
 
 private:
     void setTabOrder();
+    void describeControls();
 };
