@@ -27,7 +27,7 @@ namespace {
 
 constexpr int Actions = 10000;
 constexpr int WarmUp = 100;
-constexpr qint64 AllowedGrowth = 5 * 1024 * 1024;
+constexpr qint64 AllowedGrowth = qint64{5} * 1024 * 1024;
 
 const QColor StructViewColour(0x60, 0x20, 0xA0);
 const QColor RanCasesColour(0x20, 0x80, 0x20);
