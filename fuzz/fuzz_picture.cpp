@@ -34,7 +34,7 @@ unsigned checksum(const QImage &picture)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
     // The image reader's warnings about refused files would drown the
     // fuzzer's own report.
