@@ -74,32 +74,36 @@ struct BmpFile
     }
 };
 
-// Packs rows of palette indices or colours, given top row first, into BMP
-// pixel data (bottom row first unless topDown), each row padded to four bytes.
+// One row of palette indices or colours as stored, padded to four bytes.
+inline QByteArray packRow(const QList<quint32> &row, int bitCount)
+{
+    QByteArray line;
+    if (bitCount < 8) {
+        const int perByte = 8 / bitCount;
+        for (qsizetype x = 0; x < row.size(); x += perByte) {
+            uint byte = 0;
+            for (int i = 0; i < perByte; ++i) {
+                const quint32 value = x + i < row.size() ? row[x + i] : 0;
+                byte |= value << (8 - bitCount * (i + 1));
+            }
+            line += static_cast<char>(byte);
+        }
+    } else {
+        for (const quint32 value : row)
+            for (int i = 0; i < bitCount / 8; ++i)
+                line += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    while (line.size() % 4)
+        line += '\0';
+    return line;
+}
+
+// Packs rows given top row first into BMP pixel data, bottom row first
+// unless topDown.
 inline QByteArray packRows(const QList<QList<quint32>> &rows, int bitCount, bool topDown = false)
 {
     QByteArray data;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QList<quint32> &row = rows[topDown ? r : rows.size() - 1 - r];
-        QByteArray line;
-        if (bitCount < 8) {
-            const int perByte = 8 / bitCount;
-            for (qsizetype x = 0; x < row.size(); x += perByte) {
-                uint byte = 0;
-                for (int i = 0; i < perByte; ++i) {
-                    const quint32 value = x + i < row.size() ? row[x + i] : 0;
-                    byte |= value << (8 - bitCount * (i + 1));
-                }
-                line += static_cast<char>(byte);
-            }
-        } else {
-            for (const quint32 value : row)
-                for (int i = 0; i < bitCount / 8; ++i)
-                    line += static_cast<char>((value >> (8 * i)) & 0xff);
-        }
-        while (line.size() % 4)
-            line += '\0';
-        data += line;
-    }
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        data += packRow(rows[topDown ? r : rows.size() - 1 - r], bitCount);
     return data;
 }

@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -171,17 +170,15 @@ QRgb colourOf(PictureBox &box)
 }
 
 // The child's view of one load, for the cases that need a process of their own.
-QString loadInChild(const QString &path, const QStringList &prefix = {}, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+// Runs this program as "--load path" in a child, behind the command in
+// front (such as one that drops privileges), and returns what it printed.
+QString loadInChild(const QString &path, const QStringList &front = {},
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
+    QStringList command = front + QStringList{QCoreApplication::applicationFilePath(), "--load", path};
     QProcess child;
     child.setProcessEnvironment(environment);
-    QStringList arguments = prefix;
-    QString program = QCoreApplication::applicationFilePath();
-    if (!prefix.isEmpty()) {
-        program = prefix.first();
-        arguments = prefix.mid(1) + QStringList{QCoreApplication::applicationFilePath()};
-    }
-    child.start(program, arguments + QStringList{"--load", path});
+    child.start(command.takeFirst(), command);
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
@@ -196,7 +193,9 @@ QString outcome(const QString &path)
         const QImage picture = loadPicture(path);
         return QStringLiteral("loaded %1x%2").arg(picture.width()).arg(picture.height());
     } catch (const PictureError &error) {
-        return QStringLiteral("refused %1: %2").arg(static_cast<int>(error.failure())).arg(QString::fromUtf8(error.what()));
+        return QStringLiteral("refused %1: %2")
+            .arg(static_cast<int>(error.failure()))
+            .arg(QString::fromUtf8(error.what()));
     }
 }
 
@@ -204,7 +203,7 @@ QString outcome(const QString &path)
 // must show, in four coloured quadrants.
 QString largeView(const QString &folder)
 {
-    const QString path = folder + "/large.bmp";
+    QString path = folder + "/large.bmp";
     if (QFile::exists(path))
         return path;
     constexpr int Side = 8000;
@@ -221,7 +220,7 @@ QString largeView(const QString &folder)
     // Rows are stored bottom first: blue | yellow below, red | green above.
     const auto row = [](QRgb left, QRgb right) {
         QByteArray line;
-        line.reserve(Side * 3);
+        line.reserve(qsizetype{Side} * 3);
         for (int x = 0; x < Side; ++x) {
             const QRgb colour = x < Side / 2 ? left : right;
             line += static_cast<char>(qBlue(colour));
@@ -268,6 +267,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_startFolder;
+    int m_rows = 0;
 };
 
 void PictureLoaderTest::initTestCase()
@@ -363,10 +363,10 @@ void PictureLoaderTest::badFiles_data()
     // 4 x 4 pixels: a run of 4, end of line; the last line ends the bitmap.
     const QByteArray rows("\x04\x01\x00\x00\x04\x02\x00\x00\x04\x03\x00\x00\x04\x00\x00\x01", 16);
     QTest::newRow("RLE8 complete") << "file" << rle8(rows) << shows;
-    QTest::newRow("RLE8 complete without end mark") << "file" << rle8(rows.left(12) + QByteArray("\x04\x00", 2)) << shows;
+    QTest::newRow("RLE8 complete without end mark")
+        << "file" << rle8(rows.left(12) + QByteArray("\x04\x00", 2)) << shows;
     QTest::newRow("RLE8 ends early") << "file" << rle8(rows.left(6)) << notAPicture;
-    QTest::newRow("RLE8 ends inside a literal run")
-        << "file" << rle8(QByteArray("\x00\x04\x01\x02", 4)) << notAPicture;
+    QTest::newRow("RLE8 ends inside a literal run") << "file" << rle8(QByteArray("\x00\x04\x01\x02", 4)) << notAPicture;
     QTest::newRow("RLE8 ends inside a move") << "file" << rle8(QByteArray("\x00\x02\x01", 3)) << notAPicture;
     QTest::newRow("RLE8 run past the right edge") << "file" << rle8(QByteArray("\x05\x01\x00\x01", 4)) << notAPicture;
     QTest::newRow("RLE8 literal past the right edge")
@@ -380,7 +380,8 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("RLE8 colour index past the palette")
         << "file" << rle8(QByteArray("\x04\x09\x00\x01", 4)) << notAPicture;
     QTest::newRow("RLE4 complete") << "file"
-                                   << rle4(QByteArray("\x04\x12\x00\x00\x04\x23\x00\x00\x04\x30\x00\x00\x04\x01\x00\x01", 16))
+                                   << rle4(QByteArray(
+                                          "\x04\x12\x00\x00\x04\x23\x00\x00\x04\x30\x00\x00\x04\x01\x00\x01", 16))
                                    << shows;
     QTest::newRow("RLE4 ends early") << "file" << rle4(QByteArray("\x04\x12\x00\x00", 4)) << notAPicture;
     QTest::newRow("RLE4 colour index past the palette")
@@ -419,7 +420,7 @@ void PictureLoaderTest::badFiles()
     QFETCH(QByteArray, content);
     QFETCH(int, failure);
 
-    const QString folder = m_dir.filePath(QString::number(QTest::currentDataTag() ? qHash(QByteArray(QTest::currentDataTag())) : 0));
+    const QString folder = m_dir.filePath(QStringLiteral("row%1").arg(++m_rows));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir::setCurrent(folder));
     const QString name = "ranCases.bmp";
@@ -471,8 +472,8 @@ void PictureLoaderTest::badFiles()
         QVERIFY2(failure != -1, qPrintable(text));
         QCOMPARE(static_cast<int>(error.failure()), failure);
         QCOMPARE(error.fileName(), name);
-        const QString start = "The picture \"ranCases.bmp\" cannot be shown: "
-            + describeFailure(static_cast<PictureFailure>(failure));
+        const QString start =
+            "The picture \"ranCases.bmp\" cannot be shown: " + describeFailure(static_cast<PictureFailure>(failure));
         QVERIFY2(text.startsWith(start), qPrintable(text));
         QCOMPARE(colourOf(box), Magenta);
     }
@@ -490,21 +491,23 @@ void PictureLoaderTest::permissionDenied()
     QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
 
-    QStringList prefix;
+    QStringList front;
     if (::geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
             QSKIP("Running as root without setpriv: a file root cannot read cannot be made.");
-        prefix = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        front = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         // The unprivileged child must be able to run this program at all.
-        QCOMPARE(loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), prefix),
-                 "loaded 127x64");
+        QCOMPARE(
+            loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), front),
+            "loaded 127x64");
     } else {
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
-    const QString seen = loadInChild(path, prefix);
-    QVERIFY2(seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
-             qPrintable(seen));
+    const QString seen = loadInChild(path, front);
+    QVERIFY2(
+        seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
+        qPrintable(seen));
 }
 
 // Each action reads the file as it is at that moment, whatever happened to it
@@ -608,15 +611,18 @@ void PictureLoaderTest::coloursOfEveryDepth_data()
         pal8.palette[17] = Yellow;
         QTest::addRow("8-bit %s", order) << pal8.bytes() << four;
 
-        QTest::addRow("16-bit 5-5-5 %s", order) << file(16, quadrantRows(0x7c00, 0x03e0, 0x001f, 0x7fe0)).bytes() << four;
+        QTest::addRow("16-bit 5-5-5 %s", order)
+            << file(16, quadrantRows(0x7c00, 0x03e0, 0x001f, 0x7fe0)).bytes() << four;
 
         BmpFile rgb565 = file(16, quadrantRows(0xf800, 0x07e0, 0x001f, 0xffe0));
         rgb565.compression = 3;
         rgb565.masks = {0xf800, 0x07e0, 0x001f};
         QTest::addRow("16-bit 5-6-5 %s", order) << rgb565.bytes() << four;
 
-        QTest::addRow("24-bit %s", order) << file(24, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
-        QTest::addRow("32-bit %s", order) << file(32, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
+        QTest::addRow("24-bit %s", order)
+            << file(24, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
+        QTest::addRow("32-bit %s", order)
+            << file(32, quadrantRows(0xff0000, 0x00ff00, 0x0000ff, 0xffff00)).bytes() << four;
 
         BmpFile bgrx = file(32, quadrantRows(0x0000ff00, 0x00ff0000, 0xff000000, 0x00ffff00));
         bgrx.compression = 3;
@@ -693,10 +699,18 @@ void PictureLoaderTest::goodCorpusShows()
 
     // Files that draw the same picture as another, in another encoding.
     static const QHash<QString, QString> sameAs = {
-        {"pal4rle.bmp", "pal4.bmp"},     {"pal8-0.bmp", "pal8.bmp"},    {"pal8topdown.bmp", "pal8.bmp"},
-        {"pal8rle.bmp", "pal8.bmp"},     {"pal8os2.bmp", "pal8.bmp"},   {"pal8v4.bmp", "pal8.bmp"},
-        {"pal8v5.bmp", "pal8.bmp"},      {"rgb24pal.bmp", "rgb24.bmp"}, {"rgb32.bmp", "rgb24.bmp"},
-        {"rgb32bf.bmp", "rgb24.bmp"},    {"rgb32bfdef.bmp", "rgb24.bmp"}, {"rgb16bfdef.bmp", "rgb16.bmp"},
+        {"pal4rle.bmp", "pal4.bmp"},
+        {"pal8-0.bmp", "pal8.bmp"},
+        {"pal8topdown.bmp", "pal8.bmp"},
+        {"pal8rle.bmp", "pal8.bmp"},
+        {"pal8os2.bmp", "pal8.bmp"},
+        {"pal8v4.bmp", "pal8.bmp"},
+        {"pal8v5.bmp", "pal8.bmp"},
+        {"rgb24pal.bmp", "rgb24.bmp"},
+        {"rgb32.bmp", "rgb24.bmp"},
+        {"rgb32bf.bmp", "rgb24.bmp"},
+        {"rgb32bfdef.bmp", "rgb24.bmp"},
+        {"rgb16bfdef.bmp", "rgb16.bmp"},
         {"rgb16-565pal.bmp", "rgb16-565.bmp"},
     };
     const QString reference = sameAs.value(QFileInfo(path).fileName());
@@ -735,7 +749,7 @@ void PictureLoaderTest::questionableCorpusShowsOrIsRefused()
     } catch (const PictureError &error) {
         const QString text = QString::fromUtf8(error.what());
         QVERIFY2(text.startsWith("The picture \"" + path + "\" cannot be shown: "), qPrintable(text));
-        QVERIFY2(text.contains('(') && text.endsWith(").") , qPrintable(text));
+        QVERIFY2(text.contains('(') && text.endsWith(")."), qPrintable(text));
         qInfo("%s", qPrintable(text));
     }
 }
@@ -784,11 +798,21 @@ void PictureLoaderTest::capIgnoresTheEnvironment_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("seen");
 
-    QTest::newRow("lowered to 1 MB: the largest view") << "1" << "large.bmp" << "loaded 8000x8000";
-    QTest::newRow("lowered to 1 MB: a PNG") << "1" << "medium.png" << "loaded 3000x3000";
-    QTest::newRow("lifted: a PNG past the cap") << "100000" << "huge.png" << "refused 4";
-    QTest::newRow("no limit: a PNG past the cap") << "0" << "huge.png" << "refused 4";
-    QTest::newRow("default: a PNG past the cap") << "" << "huge.png" << "refused 4";
+    QTest::newRow("lowered to 1 MB: the largest view") << "1"
+                                                       << "large.bmp"
+                                                       << "loaded 8000x8000";
+    QTest::newRow("lowered to 1 MB: a PNG") << "1"
+                                            << "medium.png"
+                                            << "loaded 3000x3000";
+    QTest::newRow("lifted: a PNG past the cap") << "100000"
+                                                << "huge.png"
+                                                << "refused 4";
+    QTest::newRow("no limit: a PNG past the cap") << "0"
+                                                  << "huge.png"
+                                                  << "refused 4";
+    QTest::newRow("default: a PNG past the cap") << ""
+                                                 << "huge.png"
+                                                 << "refused 4";
 }
 
 void PictureLoaderTest::capIgnoresTheEnvironment()

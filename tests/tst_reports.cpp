@@ -26,8 +26,8 @@ const QStringList frame = {
     "===================================",
 };
 
-QStringList expected(const QString &header, const QString &total, const QString &failed,
-                     const QString &inconclusive, const QString &passed)
+QStringList expected(const QString &header, const QString &total, const QString &failed, const QString &inconclusive,
+                     const QString &passed)
 {
     QStringList lines = frame;
     lines[1] = header;
@@ -38,6 +38,7 @@ QStringList expected(const QString &header, const QString &total, const QString 
     return lines;
 }
 
+// clang-format off
 const QStringList suiteNotRun = expected("Stats for the H248 Test Suite",
                                          "Total Test Cases            = 280",
                                          "Failed Test Cases           = 0",
@@ -53,6 +54,7 @@ const QStringList level3Box = expected("Stats for the Selected Level 3 Box",
                                        "Failed Test Cases           = 4",
                                        "Inconclusive Test Cases = 5",
                                        "Passed Test Cases          = 14");
+// clang-format on
 
 QStringList linesOf(const QListWidget &list)
 {
@@ -120,30 +122,30 @@ void ReportsTest::linesByTheirParts_data()
     const struct
     {
         const char *report;
-        int line;
         const char *label;
-        int blanks;
         const char *figure;
+        int line;
+        int blanks;
         int length;
     } rows[] = {
-        {"rptSuiteNotRun", 4, "Total Test Cases", 12, "280", 33},
-        {"rptSuiteNotRun", 6, "Failed Test Cases", 11, "0", 31},
-        {"rptSuiteNotRun", 8, "Inconclusive Test Cases", 1, "0", 27},
-        {"rptSuiteNotRun", 10, "Passed Test Cases", 11, "0", 31},
-        {"rptSuiteNotRun", 12, "Some Blah", 22, "0", 34},
-        {"rptSuiteNotRun", 14, "Some more Blah", 11, "0", 28},
-        {"rptSuiteRun", 4, "Total Test Cases", 12, "280", 33},
-        {"rptSuiteRun", 6, "Failed Test Cases", 11, "26", 32},
-        {"rptSuiteRun", 8, "Inconclusive Test Cases", 1, "9", 27},
-        {"rptSuiteRun", 10, "Passed Test Cases", 10, "233", 32},
-        {"rptSuiteRun", 12, "Some Blah", 22, "0", 34},
-        {"rptSuiteRun", 14, "Some more Blah", 11, "0", 28},
-        {"rptLevel3Box", 4, "Total Test Cases", 12, "23", 32},
-        {"rptLevel3Box", 6, "Failed Test Cases", 11, "4", 31},
-        {"rptLevel3Box", 8, "Inconclusive Test Cases", 1, "5", 27},
-        {"rptLevel3Box", 10, "Passed Test Cases", 10, "14", 31},
-        {"rptLevel3Box", 12, "Some Blah", 22, "0", 34},
-        {"rptLevel3Box", 14, "Some more Blah", 11, "0", 28},
+        {"rptSuiteNotRun", "Total Test Cases", "280", 4, 12, 33},
+        {"rptSuiteNotRun", "Failed Test Cases", "0", 6, 11, 31},
+        {"rptSuiteNotRun", "Inconclusive Test Cases", "0", 8, 1, 27},
+        {"rptSuiteNotRun", "Passed Test Cases", "0", 10, 11, 31},
+        {"rptSuiteNotRun", "Some Blah", "0", 12, 22, 34},
+        {"rptSuiteNotRun", "Some more Blah", "0", 14, 11, 28},
+        {"rptSuiteRun", "Total Test Cases", "280", 4, 12, 33},
+        {"rptSuiteRun", "Failed Test Cases", "26", 6, 11, 32},
+        {"rptSuiteRun", "Inconclusive Test Cases", "9", 8, 1, 27},
+        {"rptSuiteRun", "Passed Test Cases", "233", 10, 10, 32},
+        {"rptSuiteRun", "Some Blah", "0", 12, 22, 34},
+        {"rptSuiteRun", "Some more Blah", "0", 14, 11, 28},
+        {"rptLevel3Box", "Total Test Cases", "23", 4, 12, 32},
+        {"rptLevel3Box", "Failed Test Cases", "4", 6, 11, 31},
+        {"rptLevel3Box", "Inconclusive Test Cases", "5", 8, 1, 27},
+        {"rptLevel3Box", "Passed Test Cases", "14", 10, 10, 31},
+        {"rptLevel3Box", "Some Blah", "0", 12, 22, 34},
+        {"rptLevel3Box", "Some more Blah", "0", 14, 11, 28},
     };
     for (const auto &row : rows)
         QTest::addRow("%s line %d", row.report, row.line)

@@ -24,8 +24,8 @@ OpenedFile openRegularFile(const QString &path)
     }
     result.file = std::make_unique<QFile>(path);
     if (!result.file->open(QIODevice::ReadOnly)) {
-        result.failure = result.file->error() == QFileDevice::PermissionsError ? OpenFailure::PermissionDenied
-                                                                                : OpenFailure::Other;
+        result.failure =
+            result.file->error() == QFileDevice::PermissionsError ? OpenFailure::PermissionDenied : OpenFailure::Other;
         result.reason = result.file->errorString();
         result.file.reset();
     }

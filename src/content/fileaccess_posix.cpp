@@ -62,7 +62,8 @@ OpenedFile openRegularFile(const QString &path)
 
     // Looking first keeps devices from being opened at all (opening some has
     // effects of its own); the check after opening is the one that counts.
-    struct stat status {};
+    struct stat status
+    {};
     if (::stat(name.constData(), &status) != 0)
         return failedWith(errno);
     if (!S_ISREG(status.st_mode))

@@ -119,8 +119,8 @@ void widenChannels(QImage &picture, const std::array<int, 4> &bits)
         any = any || width > 0;
         const int most = (1 << width) - 1;
         for (int value = 0; value < 256; ++value)
-            table[channel][static_cast<std::size_t>(value)] = static_cast<uchar>(
-                width > 0 ? ((value >> (8 - width)) * 255 + most / 2) / most : value);
+            table[channel][static_cast<std::size_t>(value)] =
+                static_cast<uchar>(width > 0 ? ((value >> (8 - width)) * 255 + most / 2) / most : value);
     }
     if (!any)
         return;
@@ -131,8 +131,8 @@ void widenChannels(QImage &picture, const std::array<int, 4> &bits)
         auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb pixel = line[x];
-            line[x] = qRgba(widen(0, qRed(pixel)), widen(1, qGreen(pixel)), widen(2, qBlue(pixel)),
-                            widen(3, qAlpha(pixel)));
+            line[x] =
+                qRgba(widen(0, qRed(pixel)), widen(1, qGreen(pixel)), widen(2, qBlue(pixel)), widen(3, qAlpha(pixel)));
         }
     }
 }
@@ -185,7 +185,7 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
                QStringLiteral("%1 x %2 pixels take more than the %3 MB a picture may take")
                    .arg(size.width())
                    .arg(size.height())
-                   .arg(MaxPictureBytes / (1024 * 1024)));
+                   .arg(MaxPictureBytes / (qint64{1024} * 1024)));
 
     // The picture's memory is made here, so the decoder neither applies its
     // own allocation limit nor leaves what the file does not give undefined.

@@ -16,12 +16,14 @@ constexpr std::string_view SomeMoreBlah = "Some more Blah           = 0";
 constexpr StatsReport report(std::string_view header, std::string_view total, std::string_view failed,
                              std::string_view inconclusive, std::string_view passed)
 {
-    return {TopRule, header,       TopRule,   total,     Separator, failed,       Separator,   inconclusive,
-            Separator, passed,     Separator, SomeBlah,  Separator, SomeMoreBlah, ClosingRule};
+    return {TopRule,   header, TopRule,   total,    Separator, failed,       Separator,  inconclusive,
+            Separator, passed, Separator, SomeBlah, Separator, SomeMoreBlah, ClosingRule};
 }
 
 } // namespace
 
+// One argument per line, as the lines stand in the list.
+// clang-format off
 const StatsReport rptSuiteNotRun = report("Stats for the H248 Test Suite",
                                           "Total Test Cases            = 280",
                                           "Failed Test Cases           = 0",
@@ -39,6 +41,7 @@ const StatsReport rptLevel3Box = report("Stats for the Selected Level 3 Box",
                                         "Failed Test Cases           = 4",
                                         "Inconclusive Test Cases = 5",
                                         "Passed Test Cases          = 14");
+// clang-format on
 
 void showReport(QListWidget &Stats, const StatsReport &report)
 {

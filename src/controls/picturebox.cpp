@@ -17,17 +17,16 @@ void PictureBox::setPicture(const QImage &picture)
     // a palette it makes premultiplied ARGB, which the pixmap would then scan
     // for alpha and convert a second time. Converting first spares that pass.
     const QImage opaque = picture.hasAlphaChannel() || picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
-    QImage scaled = opaque.size() == target
-        ? opaque
-        : opaque.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_RGB32);
+    QImage scaled =
+        opaque.size() == target ? opaque : opaque.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_picture = QPixmap::fromImage(std::move(scaled));
     m_picture.setDevicePixelRatio(ratio);
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *)
+void PictureBox::paintEvent(QPaintEvent * /*event*/)
 {
     if (m_picture.isNull())
         return;
