@@ -40,11 +40,13 @@ template <class Control>
 Control *place(QWidget *container, const ControlSpec &spec)
 {
     auto *control = new Control(container);
+    // The font comes before the caption, so that the caption is measured and
+    // laid out once, in its own font.
+    apply(control, spec);
     if constexpr (requires { control->setTitle(spec.caption); })
         control->setTitle(spec.caption);
     else if constexpr (requires { control->setText(spec.caption); })
         control->setText(spec.caption);
-    apply(control, spec);
     return control;
 }
 
