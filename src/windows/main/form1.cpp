@@ -5,6 +5,7 @@
 #include "content/views.h"
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
@@ -86,7 +87,7 @@ void Form1::createControls()
 {
     using layout::place;
 
-    Stats = place<QListWidget>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
+    Stats = place<ListBox>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
     frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, CaptionFont, "Control Pannel:"});
     imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
 

@@ -6,6 +6,7 @@
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/layout.h"
+#include "controls/listbox.h"
 #include "windows/main/form1.h"
 
 #include <QGroupBox>
