@@ -17,6 +17,8 @@ public:
     }
 };
 
+constexpr QRgb DisabledText = 0x6D6D6D;
+
 } // namespace
 
 ListBox::ListBox(QWidget *parent)
@@ -25,4 +27,10 @@ ListBox::ListBox(QWidget *parent)
     setItemDelegate(new LineDelegate(this));
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+
+    // A disabled list still shows its lines greyed, but dark enough to read.
+    QPalette greyed = palette();
+    greyed.setColor(QPalette::Disabled, QPalette::Text, DisabledText);
+    setPalette(greyed);
 }
