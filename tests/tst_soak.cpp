@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <random>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -50,8 +53,14 @@ void dropPlatformWarnings(QtMsgType type, const QMessageLogContext &context, con
         defaultHandler(type, context, text);
 }
 
+// Resident memory once the allocator has handed its free pages back: whether
+// the last picture's buffers happen to be cached or not swings the figure by
+// several megabytes, while memory still in use stays counted.
 qint64 residentBytes()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
