@@ -6,6 +6,8 @@
 #include "content/reports.h"
 #include "controls/listbox.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +59,11 @@ void report(benchmark::State &state, const StatsReport *shown)
 void registerWindowBenchmarks()
 {
     benchmark::RegisterBenchmark("Construct/Form1", &construct<Form1>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Construct/form3", &construct<form3>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Construct/Form2", &construct<Form2>)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ConstructAndPaint/Form1", &constructAndPaint<Form1>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ConstructAndPaint/form3", &constructAndPaint<form3>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ConstructAndPaint/Form2", &constructAndPaint<Form2>)->Unit(benchmark::kMicrosecond);
 }
 
 void registerReportBenchmarks()

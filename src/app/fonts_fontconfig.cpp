@@ -1,4 +1,4 @@
-#include "app/warmup.h"
+#include "app/fonts.h"
 
 #include <fontconfig/fontconfig.h>
 

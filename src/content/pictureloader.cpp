@@ -81,7 +81,8 @@ QString unshownFormat(const QByteArray &start)
 void checkPalette(const QImage &picture, const QString &fileName)
 {
     const int colours = picture.colorCount();
-    if (picture.format() == QImage::Format_Indexed8) {
+    // A full palette has a colour for every byte.
+    if (picture.format() == QImage::Format_Indexed8 && colours < 256) {
         for (int y = 0; y < picture.height(); ++y) {
             const uchar *line = picture.constScanLine(y);
             for (int x = 0; x < picture.width(); ++x) {

@@ -1,4 +1,4 @@
-#include "app/warmup.h"
+#include "app/imagereaders.h"
 
 #include <QBuffer>
 #include <QImage>
