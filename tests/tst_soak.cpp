@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"

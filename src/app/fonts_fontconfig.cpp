@@ -1,4 +1,4 @@
-#include "app/fonts.h"
+#include "app/warmup.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,4 +1,4 @@
-#include "app/fonts.h"
+#include "app/warmup.h"
 
 // For systems whose fonts Qt reads without fontconfig (Windows, macOS): there is
 // no configuration to parse ahead of the toolkit.

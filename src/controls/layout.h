@@ -18,6 +18,10 @@ struct FontSpec
     [[nodiscard]] QFont toFont() const;
 };
 
+// Settings that the layout tables of several windows share.
+inline constexpr FontSpec Arial12Bold{"Arial", 12, true};
+inline constexpr QRgb White = 0xFFFFFF;
+
 // One row of a layout table: a control's name, place and size inside its
 // container, and the settings that differ from the toolkit's defaults.
 struct ControlSpec
@@ -40,11 +44,13 @@ template <class Control>
 Control *place(QWidget *container, const ControlSpec &spec)
 {
     auto *control = new Control(container);
+    // The font comes before the caption, so that the caption is measured and
+    // laid out once, in its own font.
+    apply(control, spec);
     if constexpr (requires { control->setTitle(spec.caption); })
         control->setTitle(spec.caption);
     else if constexpr (requires { control->setText(spec.caption); })
         control->setText(spec.caption);
-    apply(control, spec);
     return control;
 }
 
