@@ -4,6 +4,7 @@
 #include "benchwindow.h"
 
 #include "content/reports.h"
+#include "controls/listbox.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"

@@ -136,7 +136,7 @@ class Session:
         os.mkdir(runtime, 0o700)
         self.env = {key: value for key, value in os.environ.items()
                     if not key.startswith(("QT_", "DBUS_", "AT_SPI", "XDG_RUNTIME"))}
-        self.env.update(DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="0")
+        self.env.update(DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime)
 
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, text=True)
@@ -187,9 +187,6 @@ class Session:
     def double_click(self, x, y):
         self.point_at(x, y)
         self.run(["xdotool", "click", "--repeat", "2", "--delay", "60", "1"])
-
-    def key(self, name):
-        self.run(["xdotool", "key", name])
 
     # What the screen shows.
 
@@ -276,6 +273,20 @@ class Accessible:
 
     def has_state(self, accessible, state):
         return accessible.getState().contains(getattr(self.pyatspi, "STATE_" + state.upper()))
+
+    def unnamed(self, root):
+        """The shown controls under root whose name is empty or their container's
+        (a frame may repeat its window's caption); the items inside lists, trees
+        and drop-downs are their content."""
+        found = []
+        for child in root:
+            if child is None or not self.has_state(child, "showing"):
+                continue
+            if not child.name or (child.name == root.name and child.getRoleName() != "panel"):
+                found.append(f"{child.getRoleName()} {child.name!r} in {root.name!r}")
+            if child.getRoleName() not in ("list", "tree", "table", "combo box"):
+                found.extend(self.unnamed(child))
+        return found
 
     def lines(self, accessible):
         return [accessible.getChildAtIndex(i).name for i in range(accessible.childCount)]

@@ -102,6 +102,9 @@ class Viewer:
         self.a11y = Accessible(os.path.basename(viewer))
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
+        # The tree can be on the bus before the window manager has framed and
+        # maximized the window.
+        wait_until(lambda: MAIN in session.windows() and self.client()[2] == session.width, "the maximized window")
 
     def control(self, name, root=None):
         return self.a11y.wait_for(name, root=root or self.main)
@@ -188,11 +191,15 @@ def overview(viewer, folder):
         expect(app.stats(), [], "the statistics at the start")
         expect(app.picture_colour(), background, "the empty picture area")
         expect(app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        unnamed = app.a11y.unnamed(app.main)
+        if unnamed:
+            raise AssertionError(f"controls without a name of their own: {unnamed}\n" + "\n".join(app.a11y.dump()))
 
         app.click("Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
         expect(app.focused_name(dialog), "Folder", "the focus in the dialog")
+        expect(app.a11y.unnamed(dialog), [], "the dialog's controls without a name of their own")
         app.click("Select", dialog)
         wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
         app.wait_for_picture("structView.bmp")
@@ -202,9 +209,13 @@ def overview(viewer, folder):
         app.message_box(WAITING)
         expect(app.stats(), NOT_RUN, "the statistics while the message is open")
         app.wait_for_picture("structView.bmp")
+        # The message is modal for the whole application: a click on a button
+        # of the main window meanwhile is lost, so no dialog comes up.
+        app.click("Load Test Suite")
         app.dismiss(WAITING)
         app.wait_for_picture("ranCases.bmp")
         app.wait_for_stats(RUN, "the statistics after the run")
+        expect(app.shown(DIALOG), False, "the dialog after a click while the message was open")
 
         app.click_picture()
         app.wait_for_picture("zoomInBox.bmp")
@@ -213,6 +224,7 @@ def overview(viewer, folder):
         app.click_picture(double=True)
         results = app.a11y.wait_for(RESULTS, "frame")
         wait_until(lambda: app.shown(RESULTS), "the results window on the screen")
+        expect(app.a11y.unnamed(results), [], "the results window's controls without a name of their own")
         x, y, width, height = app.inside(app.control("Test case results table", results), RESULTS)
         rx, ry, _, _ = app.client(RESULTS)
         wanted = hex_colour(VIEWS["dynaTable.bmp"][0])
@@ -368,8 +380,7 @@ def measure(viewer, folder, scale):
     """
     with Session(1280 * scale, 1024 * scale) as session:
         app = Viewer(session, viewer, folder, {"QT_SCALE_FACTOR": str(scale)})
-        left, top, width, height = wait_until(lambda: session.client_geometry(MAIN)[2] == session.width
-                                              and session.client_geometry(MAIN), "the maximized window")
+        left, top, width, height = app.client()
         # The toolkit tells screen readers places in its own, unscaled pixels,
         # so every place here is measured on the screen.
         x, y = PROBES["picture area"]

@@ -4,10 +4,10 @@
 
 #include "content/pictureloader.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +17,6 @@ namespace {
 
 // Where the pixel sum goes, so that the reads are not optimised away.
 volatile unsigned pixelSum = 0;
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // Reads every pixel the way painting does, so that a picture whose buffer is
 // smaller than its size says is caught here.
@@ -40,7 +34,7 @@ unsigned checksum(const QImage &picture)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
 {
     // The image reader's warnings about refused files would drown the
     // fuzzer's own report.
@@ -50,23 +44,29 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (!folder().isValid())
+    // The bytes are read where the fuzzer keeps them, so that a read past
+    // their end is caught.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QBuffer device(&bytes);
+    if (!device.open(QIODevice::ReadOnly))
         std::abort();
-    const QString path = folder().filePath(QStringLiteral("zoomInBox.bmp"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
 
     try {
-        const QImage picture = loadPicture(path);
+        const QImage picture = decodePicture(device, QStringLiteral("zoomInBox.bmp"));
         if (picture.isNull())
             std::abort(); // a refusal must be a PictureError, never a null picture
         pixelSum = checksum(picture);
-    } catch (const PictureError &) {
-        // A refusal is a correct outcome.
+    } catch (const PictureError &error) {
+        // A refusal is a correct outcome, but only of the content's kinds:
+        // the bytes were there to read.
+        switch (error.failure()) {
+        case PictureFailure::NotFound:
+        case PictureFailure::PermissionDenied:
+        case PictureFailure::NotRegularFile:
+            std::abort();
+        default:
+            break;
+        }
     }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"

@@ -6,6 +6,7 @@
 #include "content/reports.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
+#include "controls/listbox.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"

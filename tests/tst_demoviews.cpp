@@ -30,40 +30,63 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The pixels of one exact colour, and which of them a flood fill has reached.
+class ColourMap
+{
+public:
+    ColourMap(const QImage &image, QRgb colour)
+        : m_picture(image.convertToFormat(QImage::Format_RGB32))
+        , m_colour(colour)
+        , m_seen(static_cast<std::size_t>(m_picture.width()) * static_cast<std::size_t>(m_picture.height()), false)
+    {
+    }
+
+    // Marks the 4-connected area of the colour around (x, y) as seen and
+    // returns its number of pixels; 0 where the colour is not, or was seen.
+    int fill(int x, int y)
+    {
+        int pixels = 0;
+        std::vector<QPoint> pending;
+        take({x, y}, pending);
+        while (!pending.empty()) {
+            const QPoint p = pending.back();
+            pending.pop_back();
+            ++pixels;
+            for (const QPoint next : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)})
+                take(next, pending);
+        }
+        return pixels;
+    }
+
+    [[nodiscard]] QSize size() const { return m_picture.size(); }
+
+private:
+    void take(QPoint p, std::vector<QPoint> &pending)
+    {
+        if (!m_picture.rect().contains(p))
+            return;
+        const auto index = static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(m_picture.width()) +
+                           static_cast<std::size_t>(p.x());
+        if (m_seen[index] || (m_picture.pixel(p) & 0xFFFFFF) != m_colour)
+            return;
+        m_seen[index] = true;
+        pending.push_back(p);
+    }
+
+    const QImage m_picture;
+    const QRgb m_colour;
+    std::vector<bool> m_seen;
+};
+
 // The areas of one exact colour, 4-connected, of at least 100 pixels: the
 // marks, cells and boxes of that colour, not the stray pixels of text.
 int areasOf(const QImage &image, QRgb colour)
 {
-    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
-    const int width = picture.width();
-    const int height = picture.height();
-    std::vector<char> seen(static_cast<std::size_t>(width * height), 0);
-    const auto at = [&](int x, int y) { return static_cast<std::size_t>(y * width + x); };
-    const auto matches = [&](int x, int y) { return (picture.pixel(x, y) & 0xFFFFFF) == colour; };
-
+    ColourMap map(image, colour);
     int areas = 0;
-    std::vector<QPoint> stack;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (seen[at(x, y)] || !matches(x, y))
-                continue;
-            int pixels = 0;
-            stack.push_back({x, y});
-            seen[at(x, y)] = 1;
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                ++pixels;
-                for (const QPoint next : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
-                    if (next.x() < 0 || next.y() < 0 || next.x() >= width || next.y() >= height)
-                        continue;
-                    if (!seen[at(next.x(), next.y())] && matches(next.x(), next.y())) {
-                        seen[at(next.x(), next.y())] = 1;
-                        stack.push_back(next);
-                    }
-                }
-            }
-            if (pixels >= 100)
+    for (int y = 0; y < map.size().height(); ++y) {
+        for (int x = 0; x < map.size().width(); ++x) {
+            if (map.fill(x, y) >= 100)
                 ++areas;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/events.h"
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"

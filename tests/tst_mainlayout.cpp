@@ -1,4 +1,5 @@
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "windows/main/form1.h"
 
@@ -6,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,6 +45,7 @@ private slots:
     void colours();
     void tabOrder();
     void statsTakesNoClickAndNoFocus();
+    void statsShowsAWholeReport();
     void enterAndEscapePressNoButton();
 
 private:
@@ -212,6 +215,22 @@ void MainLayoutTest::statsTakesNoClickAndNoFocus()
     QVERIFY(m_window->Stats->selectedItems().isEmpty());
     QVERIFY(!m_window->Stats->hasFocus());
     QCOMPARE(m_window->Stats->currentRow(), -1);
+}
+
+// The list is disabled, so it cannot be scrolled: every line of a report must
+// fit its height.
+void MainLayoutTest::statsShowsAWholeReport()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (int line = 1; line <= 15; ++line)
+        m_window->Stats->addItem(QStringLiteral("Passed Test Cases          = %1").arg(line));
+
+    const QRect viewport = m_window->Stats->viewport()->rect();
+    QVERIFY(viewport.contains(m_window->Stats->visualItemRect(m_window->Stats->item(0))));
+    QVERIFY(viewport.contains(m_window->Stats->visualItemRect(m_window->Stats->item(14))));
+    QVERIFY(!m_window->Stats->verticalScrollBar()->isVisible());
+    QVERIFY(!m_window->Stats->horizontalScrollBar()->isVisible());
 }
 
 void MainLayoutTest::enterAndEscapePressNoButton()

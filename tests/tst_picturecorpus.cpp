@@ -2,6 +2,7 @@
 // written out whole, so that a run under memcheck sees any uninitialised byte
 // that would reach the screen.
 
+#include "bmpcorpus.h"
 #include "content/pictureloader.h"
 #include "controls/picturebox.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString Corpus = QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite");
+const QString Corpus = bmpCorpus();
 
 // Hands the pixels to the kernel, which is where memcheck checks every byte of
 // a buffer for being defined. In 32 bits a line has no padding bytes, which
@@ -54,7 +55,8 @@ private slots:
 
 void PictureCorpusTest::initTestCase()
 {
-    QVERIFY2(QDir(Corpus + "/g").exists() && QDir(Corpus + "/q").exists(), qPrintable(Corpus));
+    if (!hasBmpCorpus())
+        QSKIP(NoBmpCorpus);
 }
 
 void PictureCorpusTest::goodFilesAreShown_data()

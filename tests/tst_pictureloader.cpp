@@ -1,3 +1,4 @@
+#include "bmpcorpus.h"
 #include "bmpwriter.h"
 
 #include "content/pictureloader.h"
@@ -351,6 +352,8 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("blue mask zero") << "file" << bitFields(0xff0000, 0xff00, 0) << notAPicture;
     QTest::newRow("green mask all ones") << "file" << bitFields(0xff0000, 0xffffffff, 0xff) << notAPicture;
     QTest::newRow("valid bit fields") << "file" << bitFields(0xff0000, 0xff00, 0xff) << shows;
+    QTest::newRow("11-bit red channel") << "file" << bitFields(0xffe00000, 0x1ffc00, 0x3ff) << notAPicture;
+    QTest::newRow("10-bit channels") << "file" << bitFields(0x3ff00000, 0xffc00, 0x3ff) << notAPicture;
 
     {
         QByteArray cut = solidBmp(Blue, 8, 8);
@@ -498,9 +501,9 @@ void PictureLoaderTest::permissionDenied()
             QSKIP("Running as root without setpriv: a file root cannot read cannot be made.");
         front = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         // The unprivileged child must be able to run this program at all.
-        QCOMPARE(
-            loadInChild(QDir(QStringLiteral(QUILLMARK_SOURCE_DIR)).filePath("../shared/bmpsuite/g/pal8.bmp"), front),
-            "loaded 127x64");
+        if (!hasBmpCorpus())
+            QSKIP(NoBmpCorpus);
+        QCOMPARE(loadInChild(bmpCorpus("g/pal8.bmp"), front), "loaded 127x64");
     } else {
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
@@ -677,7 +680,9 @@ void PictureLoaderTest::pixelsAnRleStreamSkipsArePaletteColourZero()
 void PictureLoaderTest::goodCorpusShows_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir corpus(QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/g"));
+    if (!hasBmpCorpus())
+        QSKIP(NoBmpCorpus);
+    const QDir corpus(bmpCorpus("g"));
     const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
     for (const QString &file : files)
@@ -723,7 +728,9 @@ void PictureLoaderTest::goodCorpusShows()
 void PictureLoaderTest::questionableCorpusShowsOrIsRefused_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir corpus(QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/q"));
+    if (!hasBmpCorpus())
+        QSKIP(NoBmpCorpus);
+    const QDir corpus(bmpCorpus("q"));
     const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
     for (const QString &file : files)
@@ -758,7 +765,9 @@ void PictureLoaderTest::questionableCorpusShowsOrIsRefused()
 // load from the file.
 void PictureLoaderTest::decodesFromMemoryAsFromAFile()
 {
-    const QString path = QStringLiteral(QUILLMARK_SOURCE_DIR "/../shared/bmpsuite/g/pal4rle.bmp");
+    if (!hasBmpCorpus())
+        QSKIP(NoBmpCorpus);
+    const QString path = bmpCorpus("g/pal4rle.bmp");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"

@@ -2,6 +2,7 @@
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"

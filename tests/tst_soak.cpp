@@ -1,13 +1,17 @@
-// Sustained use: ten thousand mixed actions in one process, each arriving from
-// the event loop as a user's would. Resident memory may not grow by 5 MB or
-// more after the first hundred actions, and at the end both display areas show
-// what the last actions put there.
+// Sustained use: ten thousand mixed actions in one process (the buttons, clicks
+// and double-clicks on the picture, the selection dialog and the results window
+// opened, answered and closed), each arriving from the event loop as a user's
+// would. Resident memory may not grow by 5 MB or more after the first hundred
+// actions, and every window shows what the last actions put there.
 
 #include "app/application.h"
 #include "controls/graphicalbutton.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
+#include "windows/selection/form3.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -19,12 +23,15 @@
 #include <cstdio>
 #include <random>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 constexpr int Actions = 10000;
 constexpr int WarmUp = 100;
-constexpr qint64 AllowedGrowth = 5 * 1024 * 1024;
+constexpr qint64 AllowedGrowth = qint64{5} * 1024 * 1024;
 
 const QColor StructViewColour(0x60, 0x20, 0xA0);
 const QColor RanCasesColour(0x20, 0x80, 0x20);
@@ -36,18 +43,24 @@ const QStringList NotRun{"Stats for the H248 Test Suite", "Failed Test Cases    
 const QStringList Run{"Stats for the H248 Test Suite", "Failed Test Cases           = 26"};
 const QStringList Level3Box{"Stats for the Selected Level 3 Box", "Failed Test Cases           = 4"};
 
-// The offscreen platform warns of each message box that it cannot pass on its
-// size hints; ten thousand of those would hide everything else.
+// The offscreen platform warns of each window shown that it cannot pass on its
+// size hints or raise it; thousands of those would hide everything else.
 QtMessageHandler defaultHandler = nullptr;
 
-void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void dropPlatformWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (text != QLatin1String("This plugin does not support propagateSizeHints()"))
+    if (!text.startsWith(QLatin1String("This plugin does not support ")))
         defaultHandler(type, context, text);
 }
 
+// Resident memory once the allocator has handed its free pages back: whether
+// the last picture's buffers happen to be cached or not swings the figure by
+// several megabytes, while memory still in use stays counted.
 qint64 residentBytes()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
@@ -87,19 +100,31 @@ private slots:
     void tenThousandMixedActions();
 
 private:
-    enum class Action { RunTests, ShowStats, ClickPicture };
+    enum class Action {
+        RunTests,
+        ShowStats,
+        ClickPicture,
+        DoubleClickPicture,
+        CloseResults,
+        LoadTestSuite,
+        Select,
+        CloseSelection,
+    };
 
     void perform(Action action);
+    void checkDisplay();
 
     QTemporaryDir m_views;
-    // What the display areas must show after the actions so far.
+    // What the windows must show after the actions so far.
     QColor m_picture;
     QStringList m_stats;
+    bool m_resultsShown = false;
+    bool m_selectionShown = false;
 };
 
 void SoakTest::initTestCase()
 {
-    defaultHandler = qInstallMessageHandler(dropSizeHintWarnings);
+    defaultHandler = qInstallMessageHandler(dropPlatformWarnings);
     QVERIFY(m_views.isValid());
     // Views of about the size of the picture area, so that every action
     // decodes and stretches a picture of real weight.
@@ -116,6 +141,9 @@ void SoakTest::initTestCase()
 void SoakTest::perform(Action action)
 {
     Form1 &window = app::Form1();
+    // Clicks on the picture come through the window system, which makes a
+    // double-click out of the second press.
+    const QPoint onPicture = window.imgShow->mapTo(&window, QPoint(400, 300));
     switch (action) {
     case Action::RunTests:
         // The box is dismissed from inside its own loop, as the user does.
@@ -133,16 +161,69 @@ void SoakTest::perform(Action action)
         m_stats = NotRun;
         break;
     case Action::ClickPicture:
-        QTest::mouseClick(window.imgShow, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onPicture);
         m_picture = ZoomInBoxColour;
         m_stats = Level3Box;
+        break;
+    case Action::DoubleClickPicture:
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, onPicture);
+        m_picture = ZoomInBoxColour;
+        m_stats = Level3Box;
+        m_resultsShown = true;
+        break;
+    case Action::CloseResults:
+        // As its close box does; its picture goes with it.
+        if (m_resultsShown)
+            app::Form2().windowHandle()->close();
+        m_resultsShown = false;
+        break;
+    case Action::LoadTestSuite:
+        window.cmdLoad[0]->click();
+        m_selectionShown = true;
+        break;
+    case Action::Select:
+        // Only a dialog on the screen can be answered.
+        if (!m_selectionShown)
+            window.cmdLoad[0]->click();
+        app::form3().cmdSelect->click();
+        m_picture = StructViewColour;
+        m_stats = NotRun;
+        m_selectionShown = false;
+        break;
+    case Action::CloseSelection:
+        if (m_selectionShown)
+            app::form3().windowHandle()->close();
+        m_selectionShown = false;
         break;
     }
 }
 
+void SoakTest::checkDisplay()
+{
+    Form1 &window = app::Form1();
+    QCOMPARE(distinctiveLines(*window.Stats), m_stats);
+    QCOMPARE(centreColour(window.imgShow), m_picture);
+    QVERIFY(window.isVisible());
+
+    QCOMPARE(app::form3().isVisible(), m_selectionShown);
+    Form2 &results = app::Form2();
+    QCOMPARE(results.isVisible(), m_resultsShown);
+    if (m_resultsShown)
+        QCOMPARE(centreColour(results.imgTable), DynaTableColour);
+
+    // Nothing piles up: the three windows and no box.
+    QVERIFY(!QApplication::activeModalWidget());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](const QWidget *widget) { return qobject_cast<const QMessageBox *>(widget); }),
+             0);
+}
+
 void SoakTest::tenThousandMixedActions()
 {
-    const std::array actions{Action::RunTests, Action::ShowStats, Action::ClickPicture};
+    const std::array actions{
+        Action::RunTests,     Action::ShowStats,     Action::ClickPicture, Action::DoubleClickPicture,
+        Action::CloseResults, Action::LoadTestSuite, Action::Select,       Action::CloseSelection};
     std::mt19937 random(20481);
     std::uniform_int_distribution<std::size_t> pick(0, actions.size() - 1);
 
@@ -163,6 +244,9 @@ void SoakTest::tenThousandMixedActions()
         ++done;
         if (done == WarmUp)
             afterWarmUp = residentBytes();
+        // Now and then, what a person would see so far.
+        if (done % 1000 == 0)
+            checkDisplay();
         if (QTest::currentTestFailed())
             loop.exit(1);
     });
@@ -178,10 +262,7 @@ void SoakTest::tenThousandMixedActions()
     std::fflush(stdout);
 
     QCOMPARE(done, Actions);
-    Form1 &window = app::Form1();
-    QCOMPARE(distinctiveLines(*window.Stats), m_stats);
-    QCOMPARE(centreColour(window.imgShow), m_picture);
-    QVERIFY(!QApplication::activeModalWidget());
+    checkDisplay();
 
     QVERIFY(afterWarmUp > 0 && atEnd > 0);
     if (MemoryIsMeasurable)

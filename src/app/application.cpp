@@ -7,6 +7,7 @@
 #include "windows/selection/form3.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -41,11 +42,22 @@ Window &reference()
     return *slot;
 }
 
+// Room for the system menu and the close box beside a box's caption.
+constexpr int TitleBarButtonsWidth = 100;
+
 QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
 {
     auto *box = new QMessageBox(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    // A short text makes a box narrower than its caption, which the window
+    // manager would then cut; a strip across the box's foot keeps it wide
+    // enough for the caption and the title bar's buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + TitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     return box;
 }
 
@@ -53,14 +65,7 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
 
 ::Form1 &Form1()
 {
-    static ::Form1 *const window = [] {
-        ::Form1 *created = &reference<::Form1>();
-        // Closing the main window ends the application, so that it never runs
-        // on without a window the user can see.
-        QObject::connect(created, &Form::closed, created, [] { endApplication(); });
-        return created;
-    }();
-    return *window;
+    return reference<::Form1>();
 }
 
 ::form3 &form3()

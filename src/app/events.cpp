@@ -19,6 +19,9 @@ void wireEvents(::Form1 &window)
     wire(window.imgShow, &PictureBox::clicked, &window, &::Form1::imgShow_Click);
     wire(window.cmdLoad[0], &QPushButton::clicked, &window, &::Form1::cmdLoad_Click, 0);
     wire(window.imgShow, &PictureBox::doubleClicked, &window, &::Form1::imgShow_DblClick);
+    // No handler, but closing the main window ends the application, so that
+    // it never runs on without a window the user can see.
+    QObject::connect(&window, &Form::closed, &window, [] { endApplication(); });
 }
 
 void wireEvents(::form3 &window)

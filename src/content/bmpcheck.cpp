@@ -138,6 +138,19 @@ int narrowBits(quint32 mask)
     return bits < 8 ? bits : 0;
 }
 
+// Qt's decoder keeps no more than 8 bits of a channel and turns a wider one
+// into black or wrong colours, so such a picture is refused rather than shown
+// falsely.
+std::optional<Verdict> checkChannelWidth(const QString &name, quint32 mask)
+{
+    const int bits = std::popcount(mask);
+    if (bits <= 8)
+        return {};
+    return invalid(QStringLiteral("its %1 channel has %2 bits; channels of more than 8 bits are not shown")
+                       .arg(name)
+                       .arg(bits));
+}
+
 // Checks the bit masks and notes the channels narrower than a byte.
 std::optional<Verdict> checkMasks(const QByteArray &bytes, Header &header, std::array<int, 4> &narrow)
 {
@@ -158,10 +171,16 @@ std::optional<Verdict> checkMasks(const QByteArray &bytes, Header &header, std::
             return invalid(QStringLiteral("its %1 bit mask %2 selects no usable bits").arg(name, shown));
         if (header.bitCount == 16 && mask > 0xffffU)
             return invalid(QStringLiteral("its %1 bit mask %2 is wider than a 16-bit pixel").arg(name, shown));
+        if (auto fault = checkChannelWidth(name, mask))
+            return fault;
         narrow.at(channel) = narrowBits(mask);
     }
-    if (header.infoBytes >= 108)
-        narrow[3] = narrowBits(u32(bytes, MasksAt + 12));
+    if (header.infoBytes >= 108) {
+        const quint32 alpha = u32(bytes, MasksAt + 12);
+        if (auto fault = checkChannelWidth(QStringLiteral("alpha"), alpha))
+            return fault;
+        narrow[3] = narrowBits(alpha);
+    }
     return {};
 }
 

@@ -18,6 +18,10 @@ struct FontSpec
     [[nodiscard]] QFont toFont() const;
 };
 
+// Settings that the layout tables of several windows share.
+inline constexpr FontSpec Arial12Bold{"Arial", 12, true};
+inline constexpr QRgb White = 0xFFFFFF;
+
 // One row of a layout table: a control's name, place and size inside its
 // container, and the settings that differ from the toolkit's defaults.
 struct ControlSpec

@@ -30,6 +30,7 @@ constexpr QRgb Paper = 0xF0F0F0;
 constexpr QRgb Ink = 0x000000;
 constexpr QRgb Rule = 0x808080;
 constexpr QRgb HeaderGround = 0xD4D0C8;
+constexpr QRgb TableGround = 0xFFFFFF;
 
 constexpr char FontDir[] = "/usr/share/fonts/truetype/liberation/";
 QString family;
@@ -99,17 +100,37 @@ std::vector<QRect> split(const QRect &area, int count, int gap, Qt::Orientation 
     return parts;
 }
 
-// A container: filled in its colour, its title in a strip at the top. Returns
-// the area left inside it for what it holds.
-QRect container(QPainter &painter, const QRect &area, QRgb colour, const QString &title, int titleHeight,
-                int titlePixels, QRgb titleColour, int margin)
+// How a container is drawn: filled in its legend colour, its title in bold in
+// a strip at the top, a margin around what it holds.
+struct ContainerStyle
 {
-    painter.fillRect(area, QColor(colour));
-    painter.setPen(QColor(titleColour));
-    painter.setFont(font(titlePixels, true));
-    painter.drawText(QRect(area.left() + margin, area.top(), area.width() - 2 * margin, titleHeight),
+    QRgb colour;
+    QRgb titleColour;
+    int titleHeight;
+    int titlePixels;
+    int margin;
+};
+
+constexpr QRgb OnBlack = 0xFFFFFF;
+
+// The structure view, where the containers nest three deep in a small space.
+constexpr ContainerStyle Level1Style{Level1, OnBlack, 24, 14, 8};
+constexpr ContainerStyle Level2Style{Level2, Ink, 21, 13, 6};
+constexpr ContainerStyle Level3Style{Level3, Ink, 19, 12, 4};
+// The zoom, where one container of each level fills the view.
+constexpr ContainerStyle ZoomLevel1Style{Level1, OnBlack, 26, 15, 10};
+constexpr ContainerStyle ZoomLevel2Style{Level2, Ink, 26, 15, 10};
+constexpr ContainerStyle ZoomLevel3Style{Level3, Ink, 26, 15, 10};
+
+// Draws a container and returns the area left inside it for what it holds.
+QRect container(QPainter &painter, const QRect &area, const ContainerStyle &style, const QString &title)
+{
+    painter.fillRect(area, QColor(style.colour));
+    painter.setPen(QColor(style.titleColour));
+    painter.setFont(font(style.titlePixels, true));
+    painter.drawText(QRect(area.left() + style.margin, area.top(), area.width() - 2 * style.margin, style.titleHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, title);
-    return area.adjusted(margin, titleHeight, -margin, -margin);
+    return area.adjusted(style.margin, style.titleHeight, -style.margin, -style.margin);
 }
 
 // A mark: a square in its verdict's colour inside a black edge.
@@ -166,17 +187,15 @@ QImage structure(const Suite &suite, bool afterRun)
         split(QRect(10, 40, 781, 769), static_cast<int>(suite.containers.size()), 9, Qt::Vertical);
     for (std::size_t l1 = 0; l1 < suite.containers.size(); ++l1) {
         const Level1Container &level1 = suite.containers[l1];
-        const QRect inside1 =
-            container(painter, bands[l1], Level1, QStringLiteral("Level 1: ") + level1.title, 24, 14, 0xFFFFFF, 8);
+        const QRect inside1 = container(painter, bands[l1], Level1Style, QStringLiteral("Level 1: ") + level1.title);
         const std::vector<QRect> columns = split(inside1, static_cast<int>(level1.groups.size()), 9, Qt::Horizontal);
         for (std::size_t l2 = 0; l2 < level1.groups.size(); ++l2) {
             const Level2Container &level2 = level1.groups[l2];
-            const QRect inside2 = container(painter, columns[l2], Level2, level2.title, 21, 13, Ink, 6);
+            const QRect inside2 = container(painter, columns[l2], Level2Style, level2.title);
             const std::vector<QRect> boxes = split(inside2, static_cast<int>(level2.boxes.size()), 6, Qt::Horizontal);
             for (std::size_t l3 = 0; l3 < level2.boxes.size(); ++l3) {
                 const Level3Box &box = level2.boxes[l3];
-                const QRect inside3 =
-                    container(painter, boxes[l3], Level3, QStringLiteral("Box ") + box.id, 19, 12, Ink, 4);
+                const QRect inside3 = container(painter, boxes[l3], Level3Style, QStringLiteral("Box ") + box.id);
                 // Six marks to a row, at most five rows, each mark centred in its cell.
                 constexpr int Columns = 6;
                 constexpr int Rows = 5;
@@ -221,12 +240,10 @@ QImage zoom(const Suite &suite)
             }
         }
     }
-    const QRect inside1 = container(painter, QRect(10, 40, 781, 769), Level1, QStringLiteral("Level 1: ") + level1Title,
-                                    26, 15, 0xFFFFFF, 10);
-    const QRect inside2 =
-        container(painter, inside1, Level2, QStringLiteral("Level 2: ") + level2Title, 26, 15, Ink, 10);
-    const QRect inside3 =
-        container(painter, inside2, Level3, QStringLiteral("Level 3: box ") + box.id, 26, 15, Ink, 10);
+    const QRect inside1 =
+        container(painter, QRect(10, 40, 781, 769), ZoomLevel1Style, QStringLiteral("Level 1: ") + level1Title);
+    const QRect inside2 = container(painter, inside1, ZoomLevel2Style, QStringLiteral("Level 2: ") + level2Title);
+    const QRect inside3 = container(painter, inside2, ZoomLevel3Style, QStringLiteral("Level 3: box ") + box.id);
 
     constexpr int Columns = 5;
     const int rows = (static_cast<int>(box.cases.size()) + Columns - 1) / Columns;
@@ -249,7 +266,7 @@ QImage zoom(const Suite &suite)
 
 QImage table(const Suite &suite)
 {
-    QImage image = canvas(TableSize, 0xFFFFFF);
+    QImage image = canvas(TableSize, TableGround);
     QPainter painter(&image);
     const Level3Box &box = suite.zoomedBox();
 

@@ -5,6 +5,7 @@
 #include "content/views.h"
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
+#include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
@@ -21,15 +22,14 @@ namespace {
 
 constexpr TwipsSize RestoredClientSize{4680, 3195};
 
-constexpr FontSpec CaptionFont{"Arial", 12, true};
 constexpr FontSpec ListFont{"Arial", 8.25, false};
 constexpr FontSpec LegendTextFont{"Arial", 8.25, true};
 
-constexpr QRgb Yellow = 0xFFFF00;
-constexpr QRgb Red = 0xFF0000;
-constexpr QRgb Green = 0x00C000;
-constexpr QRgb Pink = 0xFF80FF;
-constexpr QRgb White = 0xFFFFFF;
+// The faces of the action buttons.
+constexpr QRgb LoadTestSuiteYellow = 0xFFFF00;
+constexpr QRgb QuitRed = 0xFF0000;
+constexpr QRgb RunTestsGreen = 0x00C000;
+constexpr QRgb ShowStatsPink = 0xFF80FF;
 
 // The legend, top row first: a colour swatch (an element of Label1) and a text
 // box (an element of Text1) side by side on the white legend label.
@@ -86,26 +86,26 @@ void Form1::createControls()
 {
     using layout::place;
 
-    Stats = place<QListWidget>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
-    frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, CaptionFont, "Control Pannel:"});
+    Stats = place<ListBox>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
+    frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, Arial12Bold, "Control Pannel:"});
     imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
 
-    cmdLoad[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, CaptionFont, "Load Test Suite", Yellow});
-    Command1[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("Command1", 0), {720, 11280, 2295, 615}, CaptionFont, "Quit", Red});
+    cmdLoad[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, Arial12Bold, "Load Test Suite", LoadTestSuiteYellow});
+    Command1[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("Command1", 0), {720, 11280, 2295, 615}, Arial12Bold, "Quit", QuitRed});
     for (const int index : TextBoxStacking) {
         const LegendRow &row = rowOfTextBox(index);
         Text1[index] = place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text});
     }
-    Frame1 = place<QGroupBox>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, CaptionFont, "Action:"});
-    Frame2 = place<QGroupBox>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, CaptionFont, "Stats:"});
+    Frame1 = place<QGroupBox>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, Arial12Bold, "Action:"});
+    Frame2 = place<QGroupBox>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, Arial12Bold, "Stats:"});
     for (const int index : SwatchStacking) {
         const LegendRow &row = rowOfSwatch(index);
         Label1[index] = place<QLabel>(frmCtrlPannel, {elementName("Label1", index), {SwatchLeft, row.top, 375, 255}, {}, {}, row.colour});
     }
-    lblLegend = place<QLabel>(frmCtrlPannel, {"lblLegend", {240, 480, 3375, 2655}, CaptionFont, "Legend:", White});
+    lblLegend = place<QLabel>(frmCtrlPannel, {"lblLegend", {240, 480, 3375, 2655}, Arial12Bold, "Legend:", White});
 
-    Command3 = place<GraphicalButton>(Frame1, {"Command3", {600, 1440, 2295, 615}, CaptionFont, "Run Tests", Green});
-    Command2 = place<GraphicalButton>(Frame1, {"Command2", {600, 2280, 2295, 615}, CaptionFont, "Show Stats", Pink});
+    Command3 = place<GraphicalButton>(Frame1, {"Command3", {600, 1440, 2295, 615}, Arial12Bold, "Run Tests", RunTestsGreen});
+    Command2 = place<GraphicalButton>(Frame1, {"Command2", {600, 2280, 2295, 615}, Arial12Bold, "Show Stats", ShowStatsPink});
 
     Stats->setEnabled(false);
     Stats->setSortingEnabled(false);

@@ -4,11 +4,11 @@
 #include "controls/controlarray.h"
 
 class GraphicalButton;
+class ListBox;
 class PictureBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 
 // The main window: the control panel with the colour legend, the action
 // buttons and the statistics list down the left, the picture area beside it.
@@ -28,7 +28,7 @@ public:
     void imgShow_DblClick();
 
     // The window's own controls, topmost first.
-    QListWidget *Stats = nullptr;
+    ListBox *Stats = nullptr;
     QGroupBox *frmCtrlPannel = nullptr;
     PictureBox *imgShow = nullptr;
 

@@ -7,14 +7,12 @@ namespace {
 
 constexpr TwipsSize ClientSize{7530, 6510};
 
-constexpr FontSpec WindowFont{"Arial", 12, true};
-
 } // namespace
 
 Form2::Form2()
     : Form(QStringLiteral("TestCaseResults"), ClientSize, Placement::CentreScreen)
 {
-    setFont(WindowFont.toFont());
+    setFont(Arial12Bold.toFont());
     load();
 }
 

@@ -6,6 +6,7 @@
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/layout.h"
+#include "controls/listbox.h"
 #include "windows/main/form1.h"
 
 #include <QGroupBox>
@@ -18,10 +19,7 @@ namespace {
 
 constexpr TwipsSize ClientSize{6390, 4050};
 
-constexpr FontSpec WindowFont{"Arial", 12, true};
 constexpr FontSpec FolderListFont{"MS Sans Serif", 8.25, false};
-
-constexpr QRgb White = 0xFFFFFF;
 
 QPushButton *placeButton(QWidget *container, const ControlSpec &spec)
 {
@@ -46,7 +44,7 @@ QLabel *placeLabel(QWidget *container, const ControlSpec &spec)
 form3::form3()
     : Form(QStringLiteral("Test Suite Selection"), ClientSize, Placement::CentreScreen)
 {
-    setFont(WindowFont.toFont());
+    setFont(Arial12Bold.toFont());
     load();
 }
 
