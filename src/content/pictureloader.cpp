@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -190,11 +189,17 @@ QImage decodePicture(QIODevice &device, const QString &fileName)
 
     // The picture's memory is made here, so the decoder neither applies its
     // own allocation limit nor leaves what the file does not give undefined.
-    QImage picture(size, pixelFormat);
-    if (picture.isNull())
+    // It comes zeroed (palette colour 0, or black; the padding at the ends of
+    // rows too) from calloc, which for a large picture is memory fresh from
+    // the system and so costs no pass of its own, as a fill would.
+    const qsizetype bytesPerLine =
+        (qsizetype{size.width()} * QImage::toPixelFormat(pixelFormat).bitsPerPixel() + 31) / 32 * 4;
+    void *const zeroed = std::calloc(static_cast<std::size_t>(size.height()), static_cast<std::size_t>(bytesPerLine));
+    if (!zeroed)
         refuse(PictureFailure::TooLarge, fileName, QStringLiteral("there is not enough memory for it"));
-    // Palette colour 0, or black; the padding at the ends of rows too.
-    std::memset(picture.bits(), 0, static_cast<std::size_t>(picture.sizeInBytes()));
+    QImage picture(
+        static_cast<uchar *>(zeroed), size.width(), size.height(), bytesPerLine, pixelFormat,
+        [](void *data) { std::free(data); }, zeroed);
     if (picture.hasAlphaChannel())
         picture.fill(Qt::black);
     const uchar *const memory = picture.constBits();
