@@ -8,6 +8,30 @@
 
 #include <QApplication>
 
+#include <vector>
+
+namespace {
+
+// Reports on the console as usual and remembers whether a benchmark failed (a
+// picture refused, say), so that such a run ends with a failure status.
+class FailureWatch : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            m_failed = m_failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     benchmark::Initialize(&argc, argv);
@@ -22,7 +46,8 @@ int main(int argc, char *argv[])
     registerViewBenchmarks();
     registerReportBenchmarks();
     registerWindowBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
+    FailureWatch reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
