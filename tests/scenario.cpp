@@ -157,8 +157,7 @@ const std::map<QString, std::function<void()>> &actions()
         {"enter-on-cancel", [] { QTest::keyClick(app::form3().cmdQuit, Qt::Key_Return); }},
         {"windows", reportOtherWindows},
         {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
-        {"failing-handler",
-         [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
+        {"failing-handler", [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
     };
     return table;
 }

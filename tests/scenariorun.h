@@ -33,8 +33,8 @@ inline ScenarioRun runScenario(const QStringList &actions, const QString &folder
 inline bool takeNotFoundFailure(QString &line, const QString &file)
 {
     const bool matches = line.startsWith(QLatin1String("box|H.248 TestSuite Quillmark|"))
-        && line.endsWith(QLatin1String("|1")) && line.contains(file)
-        && line.contains(QLatin1String("not found"), Qt::CaseInsensitive);
+                         && line.endsWith(QLatin1String("|1")) && line.contains(file)
+                         && line.contains(QLatin1String("not found"), Qt::CaseInsensitive);
     if (matches)
         line = QStringLiteral("failure naming %1").arg(file);
     return matches;

@@ -65,8 +65,8 @@ private:
     {
         if (!m_picture.rect().contains(p))
             return;
-        const auto index = static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(m_picture.width()) +
-                           static_cast<std::size_t>(p.x());
+        const auto index = static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(m_picture.width())
+                           + static_cast<std::size_t>(p.x());
         if (m_seen[index] || (m_picture.pixel(p) & 0xFFFFFF) != m_colour)
             return;
         m_seen[index] = true;

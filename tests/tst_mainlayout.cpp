@@ -195,7 +195,7 @@ void MainLayoutTest::tabOrder()
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
-    const QStringList expected{"Text1(0)", "Text1(2)", "Text1(3)", "Text1(4)", "Text1(5)", "Text1(6)",
+    const QStringList expected{"Text1(0)",    "Text1(2)",   "Text1(3)", "Text1(4)", "Text1(5)", "Text1(6)",
                                "Command1(0)", "cmdLoad(0)", "Command2", "Command3", "Text1(0)"};
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (qsizetype stop = 1; stop < expected.size(); ++stop) {

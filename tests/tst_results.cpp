@@ -229,8 +229,8 @@ void ResultsTest::failureAfterTheWindowIsShown_data()
     QTest::addColumn<QString>("window");
 
     QTest::newRow("first opening") << QStringList{"remove-dynaTable", "double-click-picture"} << "Form2|shown|none";
-    QTest::newRow("window open")
-        << QStringList{"double-click-picture", "remove-dynaTable", "double-click-picture"} << "Form2|shown|#806020";
+    QTest::newRow("window open") << QStringList{"double-click-picture", "remove-dynaTable", "double-click-picture"}
+                                 << "Form2|shown|#806020";
 }
 
 void ResultsTest::failureAfterTheWindowIsShown()
@@ -248,8 +248,8 @@ void ResultsTest::failureAfterTheWindowIsShown()
     QVERIFY(!run.lines.isEmpty());
     QVERIFY2(takeNotFoundFailure(run.lines[0], "dynaTable.bmp"), qPrintable(run.lines[0]));
     QCOMPARE(run.lines, QStringList({"failure naming dynaTable.bmp",
-                                 "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
-                                 "picture|#2040c0", window}));
+                                     "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                                     "picture|#2040c0", window}));
 }
 
 QTEST_MAIN(ResultsTest)

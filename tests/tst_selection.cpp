@@ -26,6 +26,8 @@ const QColor RanCasesColour(0x20, 0x80, 0x20);
 const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
 const QColor DynaTableColour(0x80, 0x60, 0x20);
 
+// One line of the report per line.
+// clang-format off
 const QStringList SuiteNotRun{
     "=================================",
     "Stats for the H248 Test Suite",
@@ -43,6 +45,7 @@ const QStringList SuiteNotRun{
     "Some more Blah           = 0",
     "===================================",
 };
+// clang-format on
 
 QStringList linesOf(const QListWidget &list)
 {
@@ -202,14 +205,15 @@ void SelectionTest::controls_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
 
+    // clang-format off
     QTest::newRow("cmdSelect") << "cmdSelect" << QRect(264, 232, 97, 33) << "Select" << "Arial" << 12.0 << true;
     QTest::newRow("cmdQuit") << "cmdQuit" << QRect(40, 232, 97, 33) << "Cancel" << "Arial" << 12.0 << true;
-    QTest::newRow("Frame1") << "Frame1" << QRect(8, 16, 409, 201) << "Test Suite Selection" << "Arial" << 12.0
-                            << true;
+    QTest::newRow("Frame1") << "Frame1" << QRect(8, 16, 409, 201) << "Test Suite Selection" << "Arial" << 12.0 << true;
     QTest::newRow("Drive1") << "Drive1" << QRect(104, 40, 305, 27) << "" << "Arial" << 12.0 << true;
     QTest::newRow("Dir1") << "Dir1" << QRect(104, 80, 305, 126) << "" << "MS Sans Serif" << 8.25 << false;
     QTest::newRow("Label2") << "Label2" << QRect(16, 104, 81, 25) << "Test File:" << "Arial" << 12.0 << true;
     QTest::newRow("Label1") << "Label1" << QRect(16, 40, 81, 25) << "Look In:" << "Arial" << 12.0 << true;
+    // clang-format on
 }
 
 void SelectionTest::controls()
@@ -449,8 +453,8 @@ void SelectionTest::endings_data()
     QTest::newRow("Select without its view")
         << QStringList{"click-picture", "load-test-suite", "select"} << "structView.bmp" << 1
         << QStringList{"failure naming structView.bmp",
-                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
-                       "picture|#2040c0", "form3|hidden"};
+                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4", "picture|#2040c0",
+                       "form3|hidden"};
 }
 
 void SelectionTest::endings()

@@ -29,9 +29,7 @@ template <class Sender, class Signal, class Window, class... Args>
 void wire(Sender *sender, Signal event, Window *window, void (Window::*handler)(Args...),
           std::type_identity_t<Args>... arguments)
 {
-    QObject::connect(sender, event, window, [=] {
-        runHandler([&] { (window->*handler)(arguments...); });
-    });
+    QObject::connect(sender, event, window, [=] { runHandler([&] { (window->*handler)(arguments...); }); });
 }
 
 } // namespace app

@@ -75,8 +75,8 @@ std::optional<Verdict> readHeader(const QByteArray &bytes, qint64 fileBytes, Hea
     if (have < FileHeaderBytes + 4)
         return invalid(QStringLiteral("its header is cut short (%1 bytes)").arg(fileBytes));
     header.infoBytes = u32(bytes, InfoAt);
-    if (std::find(KnownInfoHeaderBytes.begin(), KnownInfoHeaderBytes.end(), header.infoBytes) ==
-        KnownInfoHeaderBytes.end())
+    if (std::find(KnownInfoHeaderBytes.begin(), KnownInfoHeaderBytes.end(), header.infoBytes)
+        == KnownInfoHeaderBytes.end())
         return invalid(
             QStringLiteral("its header size of %1 bytes is not one of 12, 40, 64, 108 or 124").arg(header.infoBytes));
     if (have < FileHeaderBytes + header.infoBytes)
@@ -120,9 +120,9 @@ std::optional<Verdict> checkFields(const Header &header)
     if (header.compression > BitFields)
         return invalid(QStringLiteral("its compression method %1 is not one of none, RLE8, RLE4 or bit fields")
                            .arg(header.compression));
-    const bool fits = (header.compression == Rgb) || (header.compression == Rle8 && header.bitCount == 8) ||
-                      (header.compression == Rle4 && header.bitCount == 4) ||
-                      (header.compression == BitFields && (header.bitCount == 16 || header.bitCount == 32));
+    const bool fits = (header.compression == Rgb) || (header.compression == Rle8 && header.bitCount == 8)
+                      || (header.compression == Rle4 && header.bitCount == 4)
+                      || (header.compression == BitFields && (header.bitCount == 16 || header.bitCount == 32));
     if (!fits)
         return invalid(QStringLiteral("its compression %1 does not go with %2 bits per pixel")
                            .arg(header.compression)
@@ -146,9 +146,8 @@ std::optional<Verdict> checkChannelWidth(const QString &name, quint32 mask)
     const int bits = std::popcount(mask);
     if (bits <= 8)
         return {};
-    return invalid(QStringLiteral("its %1 channel has %2 bits; channels of more than 8 bits are not shown")
-                       .arg(name)
-                       .arg(bits));
+    return invalid(
+        QStringLiteral("its %1 channel has %2 bits; channels of more than 8 bits are not shown").arg(name).arg(bits));
 }
 
 // Checks the bit masks and notes the channels narrower than a byte.

@@ -48,10 +48,10 @@ int main(int argc, char *argv[])
     try {
         const Suite notRun = buildSuite(false);
         const Suite run = buildSuite(true);
-        const bool saved = save(drawing::structure(notRun, false), folder, ViewPicture::StructView) &&
-                           save(drawing::structure(run, true), folder, ViewPicture::RanCases) &&
-                           save(drawing::zoom(run), folder, ViewPicture::ZoomInBox) &&
-                           save(drawing::table(run), folder, ViewPicture::DynaTable);
+        const bool saved = save(drawing::structure(notRun, false), folder, ViewPicture::StructView)
+                           && save(drawing::structure(run, true), folder, ViewPicture::RanCases)
+                           && save(drawing::zoom(run), folder, ViewPicture::ZoomInBox)
+                           && save(drawing::table(run), folder, ViewPicture::DynaTable);
         if (!saved)
             return failWith(QStringLiteral("cannot write the pictures into %1").arg(folder.path()));
     } catch (const std::exception &error) {

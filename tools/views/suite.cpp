@@ -107,8 +107,8 @@ Suite buildSuite(bool afterRun)
     int total = 0;
     for (const BoxSpec &box : Boxes)
         total += box.cases;
-    if (total != suite.run.total || Boxes[ZoomedBox].cases != suite.zoomed.total ||
-        Boxes[ZoomedBox].cases != static_cast<int>(ZoomedNames.size()))
+    if (total != suite.run.total || Boxes[ZoomedBox].cases != suite.zoomed.total
+        || Boxes[ZoomedBox].cases != static_cast<int>(ZoomedNames.size()))
         throw std::runtime_error("the drawn structure does not hold the test cases the reports count");
 
     const Figures rest{suite.run.total - suite.zoomed.total, suite.run.failed - suite.zoomed.failed,

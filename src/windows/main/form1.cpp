@@ -86,6 +86,8 @@ void Form1::createControls()
 {
     using layout::place;
 
+    // The layout table: one row per control, topmost first.
+    // clang-format off
     Stats = place<ListBox>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
     frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, Arial12Bold, "Control Pannel:"});
     imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
@@ -106,6 +108,7 @@ void Form1::createControls()
 
     Command3 = place<GraphicalButton>(Frame1, {"Command3", {600, 1440, 2295, 615}, Arial12Bold, "Run Tests", RunTestsGreen});
     Command2 = place<GraphicalButton>(Frame1, {"Command2", {600, 2280, 2295, 615}, Arial12Bold, "Show Stats", ShowStatsPink});
+    // clang-format on
 
     Stats->setEnabled(false);
     Stats->setSortingEnabled(false);
@@ -116,8 +119,8 @@ void Form1::createControls()
 
 void Form1::setTabOrder()
 {
-    const std::array<QWidget *, 11> order{Text1[0], Text1[2], Text1[3], Text1[4], Text1[5], Text1[6],
-                                          Command1[0], cmdLoad[0], Stats, Command2, Command3};
+    const std::array<QWidget *, 11> order{Text1[0],    Text1[2],   Text1[3], Text1[4], Text1[5], Text1[6],
+                                          Command1[0], cmdLoad[0], Stats,    Command2, Command3};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     Text1[0]->setFocus();
@@ -141,7 +144,8 @@ void Form1::describeControls()
         const QString place = QStringLiteral("Legend row %1").arg(i + 1);
         Text1[row.textBox]->setAccessibleName(QStringLiteral("Legend text: %1").arg(meaning));
         Text1[row.textBox]->setAccessibleDescription(place);
-        Label1[row.swatch]->setAccessibleName(QStringLiteral("%1 colour: %2").arg(meaning, QLatin1String(row.colourName)));
+        Label1[row.swatch]->setAccessibleName(
+            QStringLiteral("%1 colour: %2").arg(meaning, QLatin1String(row.colourName)));
         Label1[row.swatch]->setAccessibleDescription(place);
     }
 
