@@ -31,7 +31,7 @@ void wireEvents(::form3 &window)
 }
 
 // The results window and its picture have no handlers.
-void wireEvents(::Form2 &)
+void wireEvents(::Form2 & /*window*/)
 {
 }
 

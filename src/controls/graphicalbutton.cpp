@@ -13,7 +13,7 @@ GraphicalButton::GraphicalButton(QWidget *parent)
     setAutoDefault(true);
 }
 
-void GraphicalButton::paintEvent(QPaintEvent *)
+void GraphicalButton::paintEvent(QPaintEvent * /*event*/)
 {
     QPainter painter(this);
     const QRect face = rect();

@@ -156,7 +156,7 @@ void Form1::describeControls()
         QStringLiteral("Click to zoom into a level 3 box; double-click to open the test case results"));
 }
 
-void Form1::Command1_Click(int)
+void Form1::Command1_Click(int /*index*/)
 {
     app::endApplication();
 }
@@ -179,7 +179,7 @@ void Form1::imgShow_Click()
     showReport(*Stats, rptLevel3Box);
 }
 
-void Form1::cmdLoad_Click(int)
+void Form1::cmdLoad_Click(int /*index*/)
 {
     app::form3().showForm();
 }
