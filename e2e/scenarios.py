@@ -16,7 +16,7 @@ import tempfile
 
 from PIL import Image
 
-from helpers import Accessible, Session, wait_until
+from helpers import Accessible, Session, TimedOut, wait_until
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -91,6 +91,15 @@ def write_views(folder, leave_out=()):
 def expect(actual, expected, what):
     if actual != expected:
         raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def expect_soon(read, expected, what):
+    """Like expect, for what settles a moment after the window manager acts,
+    such as the focus of a window it has just activated."""
+    try:
+        wait_until(lambda: read() == expected, what)
+    except TimedOut:
+        expect(read(), expected, what)
 
 
 class Viewer:
@@ -190,7 +199,7 @@ def overview(viewer, folder):
         background = session.colour_at(left + 1200, top + 600)
         expect(app.stats(), [], "the statistics at the start")
         expect(app.picture_colour(), background, "the empty picture area")
-        expect(app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
         unnamed = app.a11y.unnamed(app.main)
         if unnamed:
             raise AssertionError(f"controls without a name of their own: {unnamed}\n" + "\n".join(app.a11y.dump()))
@@ -198,7 +207,7 @@ def overview(viewer, folder):
         app.click("Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
-        expect(app.focused_name(dialog), "Folder", "the focus in the dialog")
+        expect_soon(lambda: app.focused_name(dialog), "Folder", "the focus in the dialog")
         expect(app.a11y.unnamed(dialog), [], "the dialog's controls without a name of their own")
         app.click("Select", dialog)
         wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
@@ -297,7 +306,7 @@ def dialog_place(viewer, folder):
         app.click("Load Test Suite")
         wait_until(lambda: app.shown(DIALOG), "the dialog after a close")
         wait_until(lambda: app.client(DIALOG) == first, "the dialog centred again after a close")
-        expect(app.focused_name(app.a11y.wait_for(DIALOG, "frame")), "Folder", "the focus after a close")
+        expect_soon(lambda: app.focused_name(app.a11y.wait_for(DIALOG, "frame")), "Folder", "the focus after a close")
 
         app.click("Cancel", app.a11y.wait_for(DIALOG, "frame"))
         app.wait_ended(0)
