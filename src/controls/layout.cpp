@@ -12,16 +12,16 @@ QFont FontSpec::toFont() const
 
 namespace layout {
 
-void apply(QWidget *control, const ControlSpec &spec)
+void apply(QWidget *control, const ControlSpec &row)
 {
-    control->setObjectName(spec.name);
-    control->setGeometry(twips::toPixels(spec.rect));
-    if (spec.font)
-        control->setFont(spec.font->toFont());
-    if (spec.background) {
+    control->setObjectName(row.name);
+    control->setGeometry(twips::toPixels(row.rect));
+    if (row.font)
+        control->setFont(row.font->toFont());
+    if (row.background) {
         QPalette palette = control->palette();
-        palette.setColor(QPalette::Window, QColor(*spec.background));
-        palette.setColor(QPalette::Button, QColor(*spec.background));
+        palette.setColor(QPalette::Window, QColor(*row.background));
+        palette.setColor(QPalette::Button, QColor(*row.background));
         control->setPalette(palette);
         control->setAutoFillBackground(true);
     }

@@ -38,19 +38,19 @@ namespace layout {
 // Names, places and dresses a control per its row and puts it below its
 // siblings created before it, so that a table written topmost first gives the
 // stacking order it lists.
-void apply(QWidget *control, const ControlSpec &spec);
+void apply(QWidget *control, const ControlSpec &row);
 
 template <class Control>
-Control *place(QWidget *container, const ControlSpec &spec)
+Control *place(QWidget *container, const ControlSpec &row)
 {
     auto *control = new Control(container);
     // The font comes before the caption, so that the caption is measured and
     // laid out once, in its own font.
-    apply(control, spec);
-    if constexpr (requires { control->setTitle(spec.caption); })
-        control->setTitle(spec.caption);
-    else if constexpr (requires { control->setText(spec.caption); })
-        control->setText(spec.caption);
+    apply(control, row);
+    if constexpr (requires { control->setTitle(row.caption); })
+        control->setTitle(row.caption);
+    else if constexpr (requires { control->setText(row.caption); })
+        control->setText(row.caption);
     return control;
 }
 

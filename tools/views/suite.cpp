@@ -118,12 +118,12 @@ Suite buildSuite(bool afterRun)
     std::size_t nextOfRest = 0;
 
     for (std::size_t b = 0; b < Boxes.size(); ++b) {
-        const BoxSpec &spec = Boxes[b];
-        if (suite.containers.empty() || suite.containers.back().title != QLatin1String(spec.level1))
-            suite.containers.push_back({QString::fromLatin1(spec.level1), {}});
+        const BoxSpec &planned = Boxes[b];
+        if (suite.containers.empty() || suite.containers.back().title != QLatin1String(planned.level1))
+            suite.containers.push_back({QString::fromLatin1(planned.level1), {}});
         std::vector<Level2Container> &groups = suite.containers.back().groups;
-        if (groups.empty() || groups.back().title != QLatin1String(spec.level2))
-            groups.push_back({QString::fromLatin1(spec.level2), {}});
+        if (groups.empty() || groups.back().title != QLatin1String(planned.level2))
+            groups.push_back({QString::fromLatin1(planned.level2), {}});
         std::vector<Level3Box> &boxes = groups.back().boxes;
 
         const QString boxId =
@@ -131,7 +131,7 @@ Suite buildSuite(bool afterRun)
         Level3Box box{boxId, {}};
         if (b == ZoomedBox)
             suite.zoomedId = boxId;
-        for (int c = 0; c < spec.cases; ++c) {
+        for (int c = 0; c < planned.cases; ++c) {
             TestCase testCase{boxId + QLatin1Char('.') + twoDigits(c + 1), {}, Verdict::None};
             if (b == ZoomedBox) {
                 testCase.name = QString::fromLatin1(ZoomedNames[static_cast<std::size_t>(c)]);

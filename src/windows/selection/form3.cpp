@@ -21,18 +21,18 @@ constexpr TwipsSize ClientSize{6390, 4050};
 
 constexpr FontSpec FolderListFont{"MS Sans Serif", 8.25, false};
 
-QPushButton *placeButton(QWidget *container, const ControlSpec &spec)
+QPushButton *placeButton(QWidget *container, const ControlSpec &row)
 {
-    auto *button = layout::place<QPushButton>(container, spec);
+    auto *button = layout::place<QPushButton>(container, row);
     // Enter presses the button that has the focus, as Space does; neither
     // button is a default or a cancel button.
     button->setAutoDefault(true);
     return button;
 }
 
-QLabel *placeLabel(QWidget *container, const ControlSpec &spec)
+QLabel *placeLabel(QWidget *container, const ControlSpec &row)
 {
-    auto *label = layout::place<QLabel>(container, spec);
+    auto *label = layout::place<QLabel>(container, row);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
