@@ -2,6 +2,8 @@
 
 #include "suite.h"
 
+#include "content/legend.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -15,12 +17,12 @@ namespace drawing {
 namespace {
 
 // The legend's colours.
-constexpr QRgb Level1 = 0x000000;
-constexpr QRgb Level2 = 0xFFFF00;
-constexpr QRgb Level3 = 0x00FFFF;
-constexpr QRgb Failed = 0xFF0000;
-constexpr QRgb Inconclusive = 0xC000C0;
-constexpr QRgb Passed = 0x00FF00;
+constexpr QRgb Level1 = legend::Level1Container;
+constexpr QRgb Level2 = legend::Level2Container;
+constexpr QRgb Level3 = legend::Level3Container;
+constexpr QRgb Failed = legend::FailedTestCase;
+constexpr QRgb Inconclusive = legend::InconclusiveTestCase;
+constexpr QRgb Passed = legend::PassedTestCase;
 // A mark without a verdict.
 constexpr QRgb NoVerdict = 0xFFFFFF;
 

@@ -1,6 +1,7 @@
 #include "windows/main/form1.h"
 
 #include "app/application.h"
+#include "content/legend.h"
 #include "content/reports.h"
 #include "content/views.h"
 #include "controls/graphicalbutton.h"
@@ -44,12 +45,12 @@ struct LegendRow
 };
 
 constexpr std::array<LegendRow, 6> Legend{{
-    {840, 0, 0x000000, 0, "Level 1 Container", "black"},
-    {1200, 4, 0xFFFF00, 6, "Level 2 Container", "yellow"},
-    {1560, 3, 0x00FFFF, 5, "Level 3 Container", "cyan"},
-    {1920, 2, 0xFF0000, 4, "Failed Test Case", "red"},
-    {2280, 1, 0xC000C0, 3, "Inconclusive Test Case", "purple"},
-    {2640, 5, 0x00FF00, 2, "Passed Test Case", "green"},
+    {840, 0, legend::Level1Container, 0, "Level 1 Container", "black"},
+    {1200, 4, legend::Level2Container, 6, "Level 2 Container", "yellow"},
+    {1560, 3, legend::Level3Container, 5, "Level 3 Container", "cyan"},
+    {1920, 2, legend::FailedTestCase, 4, "Failed Test Case", "red"},
+    {2280, 1, legend::InconclusiveTestCase, 3, "Inconclusive Test Case", "purple"},
+    {2640, 5, legend::PassedTestCase, 2, "Passed Test Case", "green"},
 }};
 
 constexpr int SwatchLeft = 360;
