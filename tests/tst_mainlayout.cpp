@@ -47,6 +47,7 @@ private slots:
     void statsTakesNoClickAndNoFocus();
     void statsShowsAWholeReport();
     void enterAndEscapePressNoButton();
+    void openedAtOnceAsShownLater();
 
 private:
     std::unique_ptr<Form1> m_window;
@@ -251,6 +252,38 @@ void MainLayoutTest::enterAndEscapePressNoButton()
     QTest::keyClick(m_window->Text1[0], Qt::Key_Escape);
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
+}
+
+// The application makes the main window on screen and builds the controls
+// into it; it must come up exactly as a window built first and shown after.
+void MainLayoutTest::openedAtOnceAsShownLater()
+{
+    Form1 opened(Form::Opening::Maximized);
+    QVERIFY(opened.isVisible());
+    QVERIFY(opened.isMaximized());
+    m_window->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&opened));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    const QWidgetList controls = opened.findChildren<QWidget *>();
+    const QWidgetList expected = m_window->findChildren<QWidget *>();
+    QCOMPARE(controls.size(), expected.size());
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QCOMPARE(controls[i]->objectName(), expected[i]->objectName());
+        QCOMPARE(controls[i]->geometry(), expected[i]->geometry());
+        QCOMPARE(controls[i]->isVisible(), expected[i]->isVisible());
+    }
+    QVERIFY(opened.Text1[0]->isVisible());
+
+    // Each window is seen while it is the active one, its focus in the legend.
+    QApplication::setActiveWindow(&opened);
+    QVERIFY(QTest::qWaitForWindowActive(&opened));
+    QCOMPARE(QApplication::focusWidget(), opened.Text1[0]);
+    const QImage look = opened.grab().toImage();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget(), m_window->Text1[0]);
+    QCOMPARE(m_window->grab().toImage(), look);
 }
 
 QTEST_MAIN(MainLayoutTest)

@@ -25,16 +25,17 @@ std::unique_ptr<Window> &slotOf()
     return slot;
 }
 
-// The single instance of a window class, made on first use. Its events are
-// wired again whenever its controls are built anew.
-template <class Window>
-Window &reference()
+// The single instance of a window class, made on first use from the given
+// constructor arguments. Its events are wired again whenever its controls are
+// built anew.
+template <class Window, class... Arguments>
+Window &reference(Arguments... arguments)
 {
     std::unique_ptr<Window> &slot = slotOf<Window>();
     if (!slot) {
         // A widget must not outlive the application object.
         qAddPostRoutine([] { slotOf<Window>().reset(); });
-        slot = std::make_unique<Window>();
+        slot = std::make_unique<Window>(arguments...);
         Window *window = slot.get();
         wireEvents(*window);
         QObject::connect(window, &Form::loaded, window, [window] { wireEvents(*window); });
@@ -81,7 +82,9 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
 void start()
 {
     installAccessibility();
-    Form1().showMaximized();
+    // Made on screen, so that the window manager takes the window on while
+    // its controls are being built.
+    reference<::Form1>(Form::Opening::Maximized).showMaximized();
     endApplication(QApplication::exec());
 }
 

@@ -28,12 +28,14 @@ Form::Form(const QString &caption, TwipsSize clientSize, Placement placement)
     setPalette(ground);
 }
 
-void Form::load()
+void Form::load(Opening opening)
 {
-    createControls();
     resize(twips::toPixels(m_clientSize));
     if (m_placement == Placement::CentreScreen)
         placeAtCentre();
+    if (opening == Opening::Maximized)
+        showMaximized();
+    createControls();
     m_loaded = true;
     emit loaded();
 }

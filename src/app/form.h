@@ -15,6 +15,8 @@ class Form : public QWidget
 
 public:
     enum class Placement { System, CentreScreen };
+    // Whether a window goes on screen as it is built, or waits for showForm().
+    enum class Opening { Hidden, Maximized };
 
     Form(const QString &caption, TwipsSize clientSize, Placement placement);
 
@@ -31,8 +33,11 @@ signals:
     void closed();
 
 protected:
-    // Derived constructors call this once; it builds the controls.
-    void load();
+    // Derived constructors call this once; it builds the controls. A window
+    // opened maximized is put on screen before its controls are built, so that
+    // the window manager frames and maximizes it meanwhile: the first frame is
+    // painted only once the event loop runs, with every control in place.
+    void load(Opening opening = Opening::Hidden);
     virtual void createControls() = 0;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -51,6 +51,10 @@ Control *place(QWidget *container, const ControlSpec &row)
         control->setTitle(row.caption);
     else if constexpr (requires { control->setText(row.caption); })
         control->setText(row.caption);
+    // A control added to a container that is already on screen shows at once,
+    // as it would have shown with its container.
+    if (container->isVisible())
+        control->show();
     return control;
 }
 

@@ -77,10 +77,10 @@ const LegendRow &rowOfSwatch(int index)
 
 } // namespace
 
-Form1::Form1()
+Form1::Form1(Opening opening)
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
 {
-    load();
+    load(opening);
 }
 
 void Form1::createControls()

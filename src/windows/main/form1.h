@@ -17,7 +17,7 @@ class Form1 : public Form
     Q_OBJECT
 
 public:
-    Form1();
+    explicit Form1(Opening opening = Opening::Hidden);
 
     // Event handlers; the index of a control-array element is not used.
     void Command1_Click(int index);
