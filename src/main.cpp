@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     app::prepareFonts();
     QApplication application(argc, argv);
+    app::prepareFontDatabase();
     app::prepareImageReaders();
     app::joinDesktop();
     app::start();
