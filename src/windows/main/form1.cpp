@@ -4,6 +4,7 @@
 #include "content/legend.h"
 #include "content/reports.h"
 #include "content/views.h"
+#include "controls/frame.h"
 #include "controls/graphicalbutton.h"
 #include "controls/layout.h"
 #include "controls/listbox.h"
@@ -11,7 +12,6 @@
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,7 +90,7 @@ void Form1::createControls()
     // The layout table: one row per control, topmost first.
     // clang-format off
     Stats = place<ListBox>(this, {"Stats", {600, 7920, 2895, 3000}, ListFont});
-    frmCtrlPannel = place<QGroupBox>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, Arial12Bold, "Control Pannel:"});
+    frmCtrlPannel = place<Frame>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, Arial12Bold, "Control Pannel:"});
     imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
 
     cmdLoad[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, Arial12Bold, "Load Test Suite", LoadTestSuiteYellow});
@@ -99,8 +99,8 @@ void Form1::createControls()
         const LegendRow &row = rowOfTextBox(index);
         Text1[index] = place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text});
     }
-    Frame1 = place<QGroupBox>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, Arial12Bold, "Action:"});
-    Frame2 = place<QGroupBox>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, Arial12Bold, "Stats:"});
+    Frame1 = place<Frame>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, Arial12Bold, "Action:"});
+    Frame2 = place<Frame>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, Arial12Bold, "Stats:"});
     for (const int index : SwatchStacking) {
         const LegendRow &row = rowOfSwatch(index);
         Label1[index] = place<QLabel>(frmCtrlPannel, {elementName("Label1", index), {SwatchLeft, row.top, 375, 255}, {}, {}, row.colour});

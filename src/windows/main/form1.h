@@ -3,10 +3,10 @@
 #include "app/form.h"
 #include "controls/controlarray.h"
 
+class Frame;
 class GraphicalButton;
 class ListBox;
 class PictureBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 
@@ -29,15 +29,15 @@ public:
 
     // The window's own controls, topmost first.
     ListBox *Stats = nullptr;
-    QGroupBox *frmCtrlPannel = nullptr;
+    Frame *frmCtrlPannel = nullptr;
     PictureBox *imgShow = nullptr;
 
     // In frmCtrlPannel, topmost first.
     ControlArray<GraphicalButton> cmdLoad;
     ControlArray<GraphicalButton> Command1;
     ControlArray<QLineEdit> Text1;
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
+    Frame *Frame1 = nullptr;
+    Frame *Frame2 = nullptr;
     ControlArray<QLabel> Label1;
     QLabel *lblLegend = nullptr;
 

@@ -5,11 +5,11 @@
 #include "content/views.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
+#include "controls/frame.h"
 #include "controls/layout.h"
 #include "controls/listbox.h"
 #include "windows/main/form1.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -54,7 +54,7 @@ void form3::createControls()
 
     cmdSelect = placeButton(this, {"cmdSelect", {3960, 3480, 1455, 495}, {}, "Select"});
     cmdQuit = placeButton(this, {"cmdQuit", {600, 3480, 1455, 495}, {}, "Cancel"});
-    Frame1 = place<QGroupBox>(this, {"Frame1", {120, 240, 6135, 3015}, {}, "Test Suite Selection"});
+    Frame1 = place<Frame>(this, {"Frame1", {120, 240, 6135, 3015}, {}, "Test Suite Selection"});
 
     Drive1 = place<DriveList>(Frame1, {"Drive1", {1440, 360, 4575, 405}});
     Dir1 = place<FolderList>(Frame1, {"Dir1", {1440, 960, 4575, 1890}, FolderListFont});

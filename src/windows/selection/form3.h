@@ -6,7 +6,7 @@
 
 class DriveList;
 class FolderList;
-class QGroupBox;
+class Frame;
 class QLabel;
 class QPushButton;
 
@@ -28,7 +28,7 @@ public:
     // The window's own controls, topmost first.
     QPointer<QPushButton> cmdSelect;
     QPointer<QPushButton> cmdQuit;
-    QPointer<QGroupBox> Frame1;
+    QPointer<Frame> Frame1;
 
     // In Frame1, topmost first.
     QPointer<DriveList> Drive1;
