@@ -2,10 +2,10 @@
 
 namespace app {
 
-// Loads the image format plugins on a worker thread, which the first picture
-// read would otherwise load, the style's own frame pictures in the first paint
-// included. Call it once the application object exists; it returns at once and
-// nothing waits for the thread.
+// Loads the image format plugins on a worker thread once the first frame is
+// painted, so that the first picture read, a view switch or the style's own
+// pictures in the dialog, finds them loaded. Call it once the application
+// object exists; it returns at once and nothing waits for the thread.
 void prepareImageReaders();
 
 } // namespace app
