@@ -9,7 +9,6 @@ int main(int argc, char *argv[])
 {
     app::prepareFonts();
     QApplication application(argc, argv);
-    app::prepareFontDatabase();
     app::prepareImageReaders();
     app::joinDesktop();
     app::start();

@@ -8,10 +8,4 @@ namespace app {
 // fonts_fontconfig.cpp; systems without fontconfig build fonts_portable.cpp.
 void prepareFonts();
 
-// Fills Qt's font database on a worker thread and resolves the faces that the
-// windows ask for (Arial, which is often not installed, and the toolkit's
-// default), so that the first window finds both done. Call it once the
-// application object exists; it returns at once.
-void prepareFontDatabase();
-
 } // namespace app
