@@ -43,6 +43,8 @@ private slots:
     void stacking();
     void colours_data();
     void colours();
+    void framesSetTheirCaptionIntoTheTopLine_data();
+    void framesSetTheirCaptionIntoTheTopLine();
     void tabOrder();
     void statsTakesNoClickAndNoFocus();
     void statsShowsAWholeReport();
@@ -187,6 +189,63 @@ void MainLayoutTest::colours()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QImage grab = m_window->grab().toImage();
     QCOMPARE(grab.pixelColor(point * grab.devicePixelRatio()), colour);
+}
+
+void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine_data()
+{
+    QTest::addColumn<QString>("frame");
+
+    QTest::newRow("Control Pannel:") << "frmCtrlPannel";
+    QTest::newRow("Action:") << "Frame1";
+    QTest::newRow("Stats:") << "Frame2";
+}
+
+// An etched line, dark outside and light inside, runs around the frame, its top
+// through the middle of the caption's line; the caption stands 8 pixels in and
+// breaks the line with a gap of 2 pixels before it.
+void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
+{
+    QFETCH(QString, frame);
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *box = m_window->findChild<QGroupBox *>(frame);
+    QVERIFY(box);
+    const QImage grab = box->grab().toImage();
+    QCOMPARE(grab.size(), box->size());
+    const QRgb dark = box->palette().color(QPalette::Dark).rgb();
+    const QRgb light = box->palette().color(QPalette::Light).rgb();
+    const QRgb ground = box->palette().color(QPalette::Window).rgb();
+    const QRgb text = box->palette().color(QPalette::WindowText).rgb();
+    const QFontMetrics metrics = box->fontMetrics();
+    const int line = metrics.height() / 2;
+    const int right = grab.width() - 1;
+    const int bottom = grab.height() - 1;
+
+    QCOMPARE(grab.pixel(0, line + 20), dark);
+    QCOMPARE(grab.pixel(1, line + 20), light);
+    QCOMPARE(grab.pixel(right - 1, line + 20), dark);
+    QCOMPARE(grab.pixel(right, line + 20), light);
+    QCOMPARE(grab.pixel(20, bottom - 1), dark);
+    QCOMPARE(grab.pixel(20, bottom), light);
+    QCOMPARE(grab.pixel(5, line), dark);
+    QCOMPARE(grab.pixel(5, line + 1), light);
+    QCOMPARE(grab.pixel(right - 10, line), dark);
+    QCOMPARE(grab.pixel(right - 10, line + 1), light);
+
+    QCOMPARE(grab.pixel(6, line), ground);
+    QCOMPARE(grab.pixel(7, line), ground);
+    const QRect caption(8, 0, metrics.horizontalAdvance(box->title()), metrics.height());
+    QCOMPARE(grab.pixel(caption.right() + 2, line), ground);
+    QCOMPARE(grab.pixel(caption.right() + 3, line), dark);
+    int textPixels = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            textPixels += grab.pixel(x, y) == text;
+    }
+    QVERIFY(textPixels > 20);
+    // Nothing of the frame shows above its top line beside the caption.
+    QCOMPARE(grab.pixel(caption.right() + 10, line - 1), ground);
 }
 
 void MainLayoutTest::tabOrder()
