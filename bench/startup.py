@@ -64,7 +64,7 @@ def time_start(session, command, cwd, points, shown, empty_screen):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
-    parser.add_argument("--rounds", type=int, default=30, help="starts of each program (default: 30)")
+    parser.add_argument("--rounds", type=int, default=60, help="starts of each program (default: 60)")
     arguments = parser.parse_args()
 
     programs = {
