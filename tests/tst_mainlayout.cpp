@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QtTest>
 
 namespace {
@@ -317,6 +318,9 @@ void MainLayoutTest::enterAndEscapePressNoButton()
 // into it; it must come up exactly as a window built first and shown after.
 void MainLayoutTest::openedAtOnceAsShownLater()
 {
+    // A steady text cursor, so that both windows show it alike however long
+    // each takes to come up.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     Form1 opened(Form::Opening::Maximized);
     QVERIFY(opened.isVisible());
     QVERIFY(opened.isMaximized());
