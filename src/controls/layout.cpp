@@ -28,4 +28,14 @@ void apply(QWidget *control, const ControlSpec &row)
     control->lower();
 }
 
+void chainTabOrder(std::initializer_list<QWidget *> order)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *control : order) {
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 } // namespace layout

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <initializer_list>
 #include <optional>
 
 // A font as a window's layout gives it: face, size in points, weight.
@@ -39,6 +40,10 @@ namespace layout {
 // siblings created before it, so that a table written topmost first gives the
 // stacking order it lists.
 void apply(QWidget *control, const ControlSpec &row);
+
+// Sets the order in which Tab moves the focus through the controls, first to
+// last; from the last it goes back to the first.
+void chainTabOrder(std::initializer_list<QWidget *> order);
 
 template <class Control>
 Control *place(QWidget *container, const ControlSpec &row)

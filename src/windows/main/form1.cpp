@@ -120,10 +120,8 @@ void Form1::createControls()
 
 void Form1::setTabOrder()
 {
-    const std::array<QWidget *, 11> order{Text1[0],    Text1[2],   Text1[3], Text1[4], Text1[5], Text1[6],
-                                          Command1[0], cmdLoad[0], Stats,    Command2, Command3};
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    layout::chainTabOrder({Text1[0], Text1[2], Text1[3], Text1[4], Text1[5], Text1[6], Command1[0], cmdLoad[0], Stats,
+                           Command2, Command3});
     Text1[0]->setFocus();
 }
 

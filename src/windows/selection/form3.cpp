@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <array>
-
 namespace {
 
 constexpr TwipsSize ClientSize{6390, 4050};
@@ -67,9 +65,7 @@ void form3::createControls()
 
 void form3::setTabOrder()
 {
-    const std::array<QWidget *, 4> order{Dir1, Drive1, cmdQuit, cmdSelect};
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    layout::chainTabOrder({Dir1, Drive1, cmdQuit, cmdSelect});
     Dir1->setFocus();
 }
 
