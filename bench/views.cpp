@@ -5,7 +5,7 @@
 #include "benchwindow.h"
 #include "pictures.h"
 
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 #include "content/views.h"
 #include "controls/picturebox.h"
 #include "windows/main/form1.h"

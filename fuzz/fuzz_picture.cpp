@@ -2,7 +2,7 @@
 // Every input must end in a picture or in a PictureError; anything else (a
 // crash, a sanitizer report, a leak, another exception, a hang) is a finding.
 
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // 24-bit BMP files that the viewer's loader reads, and marks in the legend's
 // colours that agree with the statistics reports.
 
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QFile>
 #include <QProcess>

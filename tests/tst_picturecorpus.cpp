@@ -3,7 +3,7 @@
 // that would reach the screen.
 
 #include "bmpcorpus.h"
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 #include "controls/picturebox.h"
 
 #include <QDir>

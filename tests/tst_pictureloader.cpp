@@ -1,7 +1,7 @@
 #include "bmpcorpus.h"
 #include "bmpwriter.h"
 
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 #include "content/views.h"
 #include "controls/picturebox.h"
 

@@ -1,6 +1,6 @@
 #include "content/views.h"
 
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 #include "controls/picturebox.h"
 
 const char *fileName(ViewPicture view)

@@ -1,4 +1,4 @@
-#include "content/fileaccess.h"
+#include "picture/fileaccess.h"
 
 #include <QFile>
 

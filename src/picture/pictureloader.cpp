@@ -1,7 +1,7 @@
-#include "content/pictureloader.h"
+#include "picture/pictureloader.h"
 
-#include "content/bmpcheck.h"
-#include "content/fileaccess.h"
+#include "picture/bmpcheck.h"
+#include "picture/fileaccess.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "content/bmpcheck.h"
+#include "picture/bmpcheck.h"
 
 #include <QByteArray>
 #include <QIODevice>
