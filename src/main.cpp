@@ -1,15 +1,12 @@
 #include "app/application.h"
-#include "app/desktop.h"
-#include "app/fonts.h"
-#include "app/imagereaders.h"
+#include "app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    app::prepareFonts();
+    app::startup::beforeApplication();
     QApplication application(argc, argv);
-    app::prepareImageReaders();
-    app::joinDesktop();
+    app::startup::afterApplication();
     app::start();
 }

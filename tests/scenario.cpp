@@ -17,7 +17,6 @@
 // printed and the process exits with status 0.
 
 #include "app/application.h"
-#include "app/handlers.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"

@@ -2,8 +2,8 @@
 // toolkit's own guesses are not good enough here: it names a text box after the
 // frame around it and leaves a colour swatch without a name.
 
-#include "app/accessibility.h"
 #include "content/reports.h"
+#include "controls/accessibility.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/listbox.h"
@@ -78,7 +78,7 @@ private slots:
 
 void AccessibilityTest::initTestCase()
 {
-    app::installAccessibility();
+    accessibility::install();
 }
 
 void AccessibilityTest::mainWindow()

@@ -1,4 +1,4 @@
-#include "app/events.h"
+#include "app/application.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
@@ -85,7 +85,6 @@ void MainActionsTest::initTestCase()
 void MainActionsTest::init()
 {
     m_window = std::make_unique<Form1>();
-    app::wireEvents(*m_window);
     m_window->resize(1100, 840);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

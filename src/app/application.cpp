@@ -1,7 +1,6 @@
 #include "app/application.h"
 
-#include "app/accessibility.h"
-#include "app/events.h"
+#include "controls/accessibility.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
@@ -12,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 namespace app {
@@ -21,45 +21,42 @@ namespace {
 template <class Window>
 std::unique_ptr<Window> &slotOf()
 {
-    static std::unique_ptr<Window> slot;
+    static std::unique_ptr<Window> slot = [] {
+        // A widget must not outlive the application object.
+        qAddPostRoutine([] { slotOf<Window>().reset(); });
+        return std::unique_ptr<Window>();
+    }();
     return slot;
 }
 
-// The single instance of a window class, made on first use from the given
-// constructor arguments. Its events are wired again whenever its controls are
-// built anew.
-template <class Window, class... Arguments>
-Window &reference(Arguments... arguments)
+// The single instance of a window class, made hidden on first use.
+template <class Window>
+Window &reference()
 {
     std::unique_ptr<Window> &slot = slotOf<Window>();
-    if (!slot) {
-        // A widget must not outlive the application object.
-        qAddPostRoutine([] { slotOf<Window>().reset(); });
-        slot = std::make_unique<Window>(arguments...);
-        Window *window = slot.get();
-        wireEvents(*window);
-        QObject::connect(window, &Form::loaded, window, [window] { wireEvents(*window); });
-    }
+    if (!slot)
+        slot = std::make_unique<Window>();
     return *slot;
 }
 
 // Room for the system menu and the close box beside a box's caption.
 constexpr int TitleBarButtonsWidth = 100;
 
-QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
+// Shows a modal box captioned appTitle with a single OK button and waits until
+// it is dismissed.
+void showMessageBox(const QString &text, QMessageBox::Icon icon)
 {
-    auto *box = new QMessageBox(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
     // A short text makes a box narrower than its caption, which the window
     // manager would then cut; a strip across the box's foot keeps it wide
     // enough for the caption and the title bar's buttons.
-    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
-        const int captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + TitleBarButtonsWidth;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsWidth;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }
-    return box;
+    box.exec();
 }
 
 } // namespace
@@ -79,12 +76,19 @@ QMessageBox *newMessageBox(const QString &text, QMessageBox::Icon icon)
     return reference<::Form2>();
 }
 
+void show(::form3 &dialog)
+{
+    dialog.showForm();
+}
+
 void start()
 {
-    installAccessibility();
-    // Made on screen, so that the window manager takes the window on while
-    // its controls are being built.
-    reference<::Form1>(Form::Opening::Maximized).showMaximized();
+    accessibility::install();
+    std::unique_ptr<::Form1> &main = slotOf<::Form1>();
+    if (main)
+        main->showMaximized();
+    else
+        main = std::make_unique<::Form1>(Form::Opening::Maximized);
     endApplication(QApplication::exec());
 }
 
@@ -98,13 +102,24 @@ void endApplication(int exitStatus)
 
 void message(const QString &text)
 {
-    newMessageBox(text, QMessageBox::NoIcon)->exec();
+    showMessageBox(text, QMessageBox::NoIcon);
 }
 
 void fail(const QString &message)
 {
-    newMessageBox(message, QMessageBox::Critical)->exec();
+    showMessageBox(message, QMessageBox::Critical);
     endApplication(EXIT_FAILURE);
+}
+
+void runHandler(const std::function<void()> &handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception &failure) {
+        fail(QString::fromUtf8(failure.what()));
+    } catch (...) {
+        fail(QStringLiteral("An unknown failure stopped the action."));
+    }
 }
 
 } // namespace app

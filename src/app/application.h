@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 class Form1;
 class form3;
@@ -27,10 +30,27 @@ inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
 // appTitle, and waits until the user dismisses it.
 void message(const QString &text);
 
+// Runs one event handler. Handlers catch nothing: a step that fails throws,
+// the handler stops there, and the failure rule takes over.
+void runHandler(const std::function<void()> &handler) noexcept;
+
+// Connects a control's event to a handler of the window that owns the
+// control; the connection goes with the control or the window, whichever goes
+// first.
+template <class Sender, class Signal, class Window, class Handler>
+void wire(Sender *sender, Signal event, Window *window, Handler handler)
+{
+    QObject::connect(sender, event, window, [handler] { runHandler(handler); });
+}
+
 // The window references: each yields the single instance of its window,
 // creating it (not shown) on first use and keeping it until the end.
 ::Form1 &Form1();
 ::form3 &form3();
 ::Form2 &Form2();
+
+// Shows the selection dialog modeless, in front and active, building it first
+// if it was closed; for windows that know the dialog only by its reference.
+void show(::form3 &dialog);
 
 } // namespace app

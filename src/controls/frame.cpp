@@ -1,6 +1,6 @@
 #include "controls/frame.h"
 
-#include "app/twips.h"
+#include "controls/twips.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/twips.h"
+#include "controls/twips.h"
 
 #include <QColor>
 #include <QFont>

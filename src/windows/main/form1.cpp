@@ -10,7 +10,6 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "windows/results/form2.h"
-#include "windows/selection/form3.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +80,9 @@ Form1::Form1(Opening opening)
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
 {
     load(opening);
+    // No handler, but closing the main window ends the application, so that it
+    // never runs on without a window the user can see.
+    connect(this, &Form::closed, this, [] { app::endApplication(); });
 }
 
 void Form1::createControls()
@@ -93,17 +95,17 @@ void Form1::createControls()
     frmCtrlPannel = place<Frame>(this, {"frmCtrlPannel", {240, 240, 3855, 12135}, Arial12Bold, "Control Pannel:"});
     imgShow = place<PictureBox>(this, {"imgShow", {4200, 120, 12015, 12255}});
 
-    cmdLoad[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, Arial12Bold, "Load Test Suite", LoadTestSuiteYellow});
-    Command1[0] = place<GraphicalButton>(frmCtrlPannel, {elementName("Command1", 0), {720, 11280, 2295, 615}, Arial12Bold, "Quit", QuitRed});
+    cmdLoad.add(0, place<GraphicalButton>(frmCtrlPannel, {elementName("cmdLoad", 0), {720, 4080, 2295, 615}, Arial12Bold, "Load Test Suite", LoadTestSuiteYellow}));
+    Command1.add(0, place<GraphicalButton>(frmCtrlPannel, {elementName("Command1", 0), {720, 11280, 2295, 615}, Arial12Bold, "Quit", QuitRed}));
     for (const int index : TextBoxStacking) {
         const LegendRow &row = rowOfTextBox(index);
-        Text1[index] = place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text});
+        Text1.add(index, place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text}));
     }
     Frame1 = place<Frame>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, Arial12Bold, "Action:"});
     Frame2 = place<Frame>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, Arial12Bold, "Stats:"});
     for (const int index : SwatchStacking) {
         const LegendRow &row = rowOfSwatch(index);
-        Label1[index] = place<QLabel>(frmCtrlPannel, {elementName("Label1", index), {SwatchLeft, row.top, 375, 255}, {}, {}, row.colour});
+        Label1.add(index, place<QLabel>(frmCtrlPannel, {elementName("Label1", index), {SwatchLeft, row.top, 375, 255}, {}, {}, row.colour}));
     }
     lblLegend = place<QLabel>(frmCtrlPannel, {"lblLegend", {240, 480, 3375, 2655}, Arial12Bold, "Legend:", White});
 
@@ -116,6 +118,18 @@ void Form1::createControls()
     lblLegend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTabOrder();
     describeControls();
+    wireEvents();
+}
+
+// The events that have handlers; every other event stays unhandled.
+void Form1::wireEvents()
+{
+    app::wire(Command1[0], &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    app::wire(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    app::wire(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    app::wire(imgShow, &PictureBox::clicked, this, [this] { imgShow_Click(); });
+    app::wire(cmdLoad[0], &QPushButton::clicked, this, [this] { cmdLoad_Click(0); });
+    app::wire(imgShow, &PictureBox::doubleClicked, this, [this] { imgShow_DblClick(); });
 }
 
 void Form1::setTabOrder()
@@ -180,7 +194,7 @@ void Form1::imgShow_Click()
 
 void Form1::cmdLoad_Click(int /*index*/)
 {
-    app::form3().showForm();
+    app::show(app::form3());
 }
 
 void Form1::imgShow_DblClick()

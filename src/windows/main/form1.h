@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/form.h"
 #include "controls/controlarray.h"
+#include "controls/form.h"
 
 class Frame;
 class GraphicalButton;
@@ -51,4 +51,5 @@ protected:
 private:
     void setTabOrder();
     void describeControls();
+    void wireEvents();
 };

@@ -61,6 +61,14 @@ void form3::createControls()
 
     setTabOrder();
     describeControls();
+    wireEvents();
+}
+
+// The events that have handlers; every other event stays unhandled.
+void form3::wireEvents()
+{
+    app::wire(cmdSelect.get(), &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
+    app::wire(cmdQuit.get(), &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
 }
 
 void form3::setTabOrder()

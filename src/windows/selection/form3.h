@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/form.h"
+#include "controls/form.h"
 
 #include <QPointer>
 
@@ -42,4 +42,5 @@ protected:
 private:
     void setTabOrder();
     void describeControls();
+    void wireEvents();
 };

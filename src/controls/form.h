@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/twips.h"
+#include "controls/twips.h"
 
 #include <QMargins>
 #include <QWidget>
@@ -27,8 +27,6 @@ public:
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
 
 signals:
-    // The controls have been built, at construction or again after a close.
-    void loaded();
     // The user closed the window with its close box or system menu.
     void closed();
 

@@ -1,9 +1,9 @@
-#include "app/accessibility.h"
+#include "controls/accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace app {
+namespace accessibility {
 
 namespace {
 
@@ -23,10 +23,10 @@ QAccessibleInterface *accessibleRole(const QString &className, QObject *object)
 
 } // namespace
 
-void installAccessibility()
+void install()
 {
     static const bool installed = (QAccessible::installFactory(accessibleRole), true);
     Q_UNUSED(installed);
 }
 
-} // namespace app
+} // namespace accessibility

@@ -1,4 +1,4 @@
-#include "app/form.h"
+#include "controls/form.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -37,7 +37,6 @@ void Form::load(Opening opening)
         showMaximized();
     createControls();
     m_loaded = true;
-    emit loaded();
 }
 
 void Form::showForm()
