@@ -31,21 +31,31 @@ VIEWS = {
     "dynaTable.bmp": ((0x60, 0x20, 0x90), (50, 43)),
 }
 
-RULE = "=" * 33
-SEPARATOR = "-" * 41
-CLOSING = "=" * 35
-NOT_RUN = [RULE, "Stats for the H248 Test Suite", RULE, "Total Test Cases            = 280", SEPARATOR,
-           "Failed Test Cases           = 0", SEPARATOR, "Inconclusive Test Cases = 0", SEPARATOR,
-           "Passed Test Cases           = 0", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
-           "Some more Blah           = 0", CLOSING]
-RUN = [RULE, "Stats for the H248 Test Suite", RULE, "Total Test Cases            = 280", SEPARATOR,
-       "Failed Test Cases           = 26", SEPARATOR, "Inconclusive Test Cases = 9", SEPARATOR,
-       "Passed Test Cases          = 233", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
-       "Some more Blah           = 0", CLOSING]
-LEVEL3_BOX = [RULE, "Stats for the Selected Level 3 Box", RULE, "Total Test Cases            = 23", SEPARATOR,
-              "Failed Test Cases           = 4", SEPARATOR, "Inconclusive Test Cases = 5", SEPARATOR,
-              "Passed Test Cases          = 14", SEPARATOR, "Some Blah                      = 0", SEPARATOR,
-              "Some more Blah           = 0", CLOSING]
+
+def read_reports(path):
+    """The three reports as the tester must read them, line for line, by name:
+    the file that the C++ tests read too, checked there line by line."""
+    reports, name = {}, None
+    with open(path, encoding="ascii") as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                name = line[1:-1]
+                reports[name] = []
+            elif name:
+                reports[name].append(line)
+    for name, lines in reports.items():
+        if len(lines) != 15:
+            raise ValueError(f"{path}: {name} has {len(lines)} lines, not 15")
+    return reports
+
+
+REPORTS = read_reports(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "reports.txt"))
+NOT_RUN = REPORTS["rptSuiteNotRun"]
+RUN = REPORTS["rptSuiteRun"]
+LEVEL3_BOX = REPORTS["rptLevel3Box"]
 
 # Every control of the main window by its accessible name: left, top, width and
 # height inside the client area.

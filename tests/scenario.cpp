@@ -5,7 +5,7 @@
 // dismissed with its first button:
 //
 //   box|<caption>|<text>|<number of buttons>
-//   stats|<number of lines>|<line 2>|<line 6>
+//   stats|<number of lines>|<each line, separated by "|">
 //   picture|<colour at the centre of the picture area, or none>
 //
 // followed by the selection dialog and the results window once they exist:
@@ -81,8 +81,10 @@ void reportDisplayAreas()
 {
     Form1 &window = app::Form1();
     const QListWidget &stats = *window.Stats;
-    auto line = [&stats](int row) { return row < stats.count() ? stats.item(row)->text() : QString(); };
-    say(QStringLiteral("stats|%1|%2|%3").arg(stats.count()).arg(line(1), line(5)));
+    QStringList lines;
+    for (int row = 0; row < stats.count(); ++row)
+        lines << stats.item(row)->text();
+    say(QStringLiteral("stats|%1|%2").arg(stats.count()).arg(lines.join(QLatin1Char('|'))));
 
     PictureBox &picture = *window.imgShow;
     if (!picture.hasPicture()) {

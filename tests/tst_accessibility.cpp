@@ -7,6 +7,7 @@
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/listbox.h"
+#include "expectedreports.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
@@ -152,10 +153,10 @@ void AccessibilityTest::statisticsReadAsLines()
 
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(window.Stats);
     QVERIFY(list);
-    QCOMPARE(list->childCount(), 15);
-    QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("Stats for the Selected Level 3 Box"));
-    QCOMPARE(list->child(9)->text(QAccessible::Name), QStringLiteral("Passed Test Cases          = 14"));
-    QCOMPARE(list->child(14)->text(QAccessible::Name), QStringLiteral("==================================="));
+    QStringList names;
+    for (int row = 0; row < list->childCount(); ++row)
+        names << list->child(row)->text(QAccessible::Name);
+    QCOMPARE(names, expected::report("rptLevel3Box"));
 }
 
 QTEST_MAIN(AccessibilityTest)

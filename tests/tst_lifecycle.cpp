@@ -25,7 +25,7 @@ void LifecycleTest::endingsOfTheApplication_data()
     QTest::newRow("main window closed") << "close-main" << 0 << "";
     QTest::newRow("a handler fails") << "failing-handler" << 1
                                      << "box|H.248 TestSuite Quillmark|The step failed on purpose.|1\n"
-                                        "stats|0||\n"
+                                        "stats|0|\n"
                                         "picture|none\n";
 }
 

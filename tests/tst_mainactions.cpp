@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "expectedreports.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
@@ -18,19 +19,16 @@ namespace {
 const QColor RanCasesColour(0x20, 0x80, 0x20);
 const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
 
-// Lines 2, 6 and 10 tell the three reports apart.
-const QStringList NotRun{"Stats for the H248 Test Suite", "Failed Test Cases           = 0",
-                         "Passed Test Cases           = 0"};
-const QStringList Run{"Stats for the H248 Test Suite", "Failed Test Cases           = 26",
-                      "Passed Test Cases          = 233"};
-const QStringList Level3Box{"Stats for the Selected Level 3 Box", "Failed Test Cases           = 4",
-                            "Passed Test Cases          = 14"};
+const QStringList NotRun = expected::report("rptSuiteNotRun");
+const QStringList Run = expected::report("rptSuiteRun");
+const QStringList Level3Box = expected::report("rptLevel3Box");
 
-QStringList distinctiveLines(const QListWidget &stats)
+QStringList linesOf(const QListWidget &stats)
 {
-    if (stats.count() != 15)
-        return {QStringLiteral("%1 lines").arg(stats.count())};
-    return {stats.item(1)->text(), stats.item(5)->text(), stats.item(9)->text()};
+    QStringList lines;
+    for (int row = 0; row < stats.count(); ++row)
+        lines << stats.item(row)->text();
+    return lines;
 }
 
 // Runs a step once the modal box of "Run Tests" is up, from inside its loop.
@@ -139,7 +137,7 @@ void MainActionsTest::actions()
     for (const QChar action : sequence)
         perform(action);
 
-    QCOMPARE(distinctiveLines(*m_window->Stats), stats);
+    QCOMPARE(linesOf(*m_window->Stats), stats);
     QVERIFY(m_window->Stats->selectedItems().isEmpty());
     QCOMPARE(m_window->imgShow->hasPicture(), picture.isValid());
     if (picture.isValid())
@@ -170,7 +168,7 @@ void MainActionsTest::runTestsWaitsForItsMessage()
         QCOMPARE(box.standardButton(box.buttons().constFirst()), QMessageBox::Ok);
         QCOMPARE(box.windowModality(), Qt::ApplicationModal);
         // Nothing has changed yet while the message is up.
-        QCOMPARE(distinctiveLines(*m_window->Stats), Level3Box);
+        QCOMPARE(linesOf(*m_window->Stats), Level3Box);
         QCOMPARE(centreColour(m_window->imgShow), ZoomInBoxColour);
 
         if (dismissal == "OK")
@@ -185,7 +183,7 @@ void MainActionsTest::runTestsWaitsForItsMessage()
     m_window->Command3->click();
 
     QVERIFY(seen);
-    QCOMPARE(distinctiveLines(*m_window->Stats), Run);
+    QCOMPARE(linesOf(*m_window->Stats), Run);
     QCOMPARE(centreColour(m_window->imgShow), RanCasesColour);
 }
 
@@ -196,7 +194,7 @@ void MainActionsTest::runTestsMessageBlocksTheMainWindow()
 
     // Input through the window system reaches the button while no box is open...
     QTest::mouseClick(window, Qt::LeftButton, {}, showStats);
-    QCOMPARE(distinctiveLines(*m_window->Stats), NotRun);
+    QCOMPARE(linesOf(*m_window->Stats), NotRun);
     m_window->Stats->clear();
 
     // ...and is blocked while the message of "Run Tests" is open.
@@ -209,7 +207,7 @@ void MainActionsTest::runTestsMessageBlocksTheMainWindow()
         box.buttons().constFirst()->click();
     });
     m_window->Command3->click();
-    QCOMPARE(distinctiveLines(*m_window->Stats), Run);
+    QCOMPARE(linesOf(*m_window->Stats), Run);
 }
 
 void MainActionsTest::viewIsReadAnewAtEveryAction()
@@ -238,18 +236,18 @@ void MainActionsTest::failureStopsTheAction_data()
     QTest::newRow("Run Tests without its view")
         << QStringList{"click-picture", "run-tests"} << "ranCases.bmp"
         << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
-                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                       expected::statsLine("rptLevel3Box"),
                        "picture|#2040c0",
                        "failure naming ranCases.bmp",
-                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                       expected::statsLine("rptLevel3Box"),
                        "picture|#2040c0"};
     QTest::newRow("picture click without its view")
         << QStringList{"run-tests", "show-stats", "click-picture"} << "zoomInBox.bmp"
         << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
-                       "stats|0||",
+                       "stats|0|",
                        "picture|none",
                        "failure naming zoomInBox.bmp",
-                       "stats|15|Stats for the H248 Test Suite|Failed Test Cases           = 0",
+                       expected::statsLine("rptSuiteNotRun"),
                        "picture|#208020"};
 }
 

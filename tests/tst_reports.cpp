@@ -1,60 +1,11 @@
 #include "content/reports.h"
+#include "expectedreports.h"
 
 #include <QFont>
 #include <QListWidget>
 #include <QtTest>
 
-// The three reports as they must read, written out here rather than taken from
-// the program. The blank runs are counted in the names of the rows below.
 namespace {
-
-const QStringList frame = {
-    "=================================",
-    "", // header
-    "=================================",
-    "", // total
-    "-----------------------------------------",
-    "", // failed
-    "-----------------------------------------",
-    "", // inconclusive
-    "-----------------------------------------",
-    "", // passed
-    "-----------------------------------------",
-    "Some Blah                      = 0",
-    "-----------------------------------------",
-    "Some more Blah           = 0",
-    "===================================",
-};
-
-QStringList expected(const QString &header, const QString &total, const QString &failed, const QString &inconclusive,
-                     const QString &passed)
-{
-    QStringList lines = frame;
-    lines[1] = header;
-    lines[3] = total;
-    lines[5] = failed;
-    lines[7] = inconclusive;
-    lines[9] = passed;
-    return lines;
-}
-
-// clang-format off
-const QStringList suiteNotRun = expected("Stats for the H248 Test Suite",
-                                         "Total Test Cases            = 280",
-                                         "Failed Test Cases           = 0",
-                                         "Inconclusive Test Cases = 0",
-                                         "Passed Test Cases           = 0");
-const QStringList suiteRun = expected("Stats for the H248 Test Suite",
-                                      "Total Test Cases            = 280",
-                                      "Failed Test Cases           = 26",
-                                      "Inconclusive Test Cases = 9",
-                                      "Passed Test Cases          = 233");
-const QStringList level3Box = expected("Stats for the Selected Level 3 Box",
-                                       "Total Test Cases            = 23",
-                                       "Failed Test Cases           = 4",
-                                       "Inconclusive Test Cases = 5",
-                                       "Passed Test Cases          = 14");
-// clang-format on
 
 QStringList linesOf(const QListWidget &list)
 {
@@ -82,8 +33,10 @@ class ReportsTest : public QObject
 private slots:
     void everyLineAsWritten_data();
     void everyLineAsWritten();
-    void linesByTheirParts_data();
-    void linesByTheirParts();
+    void countLinesByTheirParts_data();
+    void countLinesByTheirParts();
+    void rulesAndHeaderByTheirParts_data();
+    void rulesAndHeaderByTheirParts();
     void showReportReplacesTheLines_data();
     void showReportReplacesTheLines();
     void showReportChangesNothingElse();
@@ -92,25 +45,24 @@ private slots:
 void ReportsTest::everyLineAsWritten_data()
 {
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("rptSuiteNotRun") << "rptSuiteNotRun" << suiteNotRun;
-    QTest::newRow("rptSuiteRun") << "rptSuiteRun" << suiteRun;
-    QTest::newRow("rptLevel3Box") << "rptLevel3Box" << level3Box;
+    for (const char *report : {"rptSuiteNotRun", "rptSuiteRun", "rptLevel3Box"})
+        QTest::newRow(report) << report;
 }
 
 void ReportsTest::everyLineAsWritten()
 {
     QFETCH(QString, report);
-    QFETCH(QStringList, lines);
 
     QListWidget Stats;
     showReport(Stats, *reportNamed(report));
-    QCOMPARE(linesOf(Stats), lines);
+    QCOMPARE(Stats.count(), 15);
+    QCOMPARE(linesOf(Stats), expected::report(report));
 }
 
-// The same lines once more, by their parts: label, blank run, figure, length.
-// A slip in a literal above would have to be repeated here to go unseen.
-void ReportsTest::linesByTheirParts_data()
+// The same lines once more, by their parts: label, blank run, figure, length,
+// for the program's list and for the file of expected reports alike. A slip in
+// that file would have to be repeated here to go unseen.
+void ReportsTest::countLinesByTheirParts_data()
 {
     QTest::addColumn<QString>("report");
     QTest::addColumn<int>("line");
@@ -152,7 +104,7 @@ void ReportsTest::linesByTheirParts_data()
             << row.report << row.line << row.label << row.blanks << row.figure << row.length;
 }
 
-void ReportsTest::linesByTheirParts()
+void ReportsTest::countLinesByTheirParts()
 {
     QFETCH(QString, report);
     QFETCH(int, line);
@@ -161,36 +113,82 @@ void ReportsTest::linesByTheirParts()
     QFETCH(QString, figure);
     QFETCH(int, length);
 
+    const QString text = label + QString(blanks, ' ') + "= " + figure;
+    QCOMPARE(text.size(), length);
     QListWidget Stats;
     showReport(Stats, *reportNamed(report));
-    QCOMPARE(Stats.item(line - 1)->text(), label + QString(blanks, ' ') + "= " + figure);
-    QCOMPARE(Stats.item(line - 1)->text().size(), length);
+    QCOMPARE(Stats.count(), 15);
+    QCOMPARE(Stats.item(line - 1)->text(), text);
+    QCOMPARE(expected::report(report).value(line - 1), text);
+}
+
+// The rules by their character and its count, and the header by its length.
+void ReportsTest::rulesAndHeaderByTheirParts_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+
+    const struct
+    {
+        int line;
+        char character;
+        int count;
+    } rules[] = {{1, '=', 33}, {3, '=', 33}, {5, '-', 41}, {7, '-', 41},
+                 {9, '-', 41}, {11, '-', 41}, {13, '-', 41}, {15, '=', 35}};
+    const struct
+    {
+        const char *report;
+        const char *header;
+        int length;
+    } reports[] = {{"rptSuiteNotRun", "Stats for the H248 Test Suite", 29},
+                   {"rptSuiteRun", "Stats for the H248 Test Suite", 29},
+                   {"rptLevel3Box", "Stats for the Selected Level 3 Box", 34}};
+    for (const auto &report : reports) {
+        QTest::addRow("%s line 2", report.report) << report.report << 2 << report.header << report.length;
+        for (const auto &rule : rules)
+            QTest::addRow("%s line %d", report.report, rule.line)
+                << report.report << rule.line << QString(rule.count, QLatin1Char(rule.character)) << rule.count;
+    }
+}
+
+void ReportsTest::rulesAndHeaderByTheirParts()
+{
+    QFETCH(QString, report);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QFETCH(int, length);
+
+    QCOMPARE(text.size(), length);
+    QListWidget Stats;
+    showReport(Stats, *reportNamed(report));
+    QCOMPARE(Stats.count(), 15);
+    QCOMPARE(Stats.item(line - 1)->text(), text);
+    QCOMPARE(expected::report(report).value(line - 1), text);
 }
 
 void ReportsTest::showReportReplacesTheLines_data()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("report");
-    QTest::addColumn<QStringList>("after");
-
-    QTest::newRow("the same report twice") << QStringList{"rptSuiteRun"} << "rptSuiteRun" << suiteRun;
-    QTest::newRow("not run after run") << QStringList{"rptSuiteRun"} << "rptSuiteNotRun" << suiteNotRun;
+    QTest::newRow("the same report twice") << QStringList{"rptSuiteRun"} << "rptSuiteRun";
+    QTest::newRow("not run after run") << QStringList{"rptSuiteRun"} << "rptSuiteNotRun";
     QTest::newRow("after every report") << QStringList{"rptSuiteNotRun", "rptLevel3Box", "rptSuiteRun"}
-                                        << "rptLevel3Box" << level3Box;
+                                        << "rptLevel3Box";
 }
 
 void ReportsTest::showReportReplacesTheLines()
 {
     QFETCH(QStringList, before);
     QFETCH(QString, report);
-    QFETCH(QStringList, after);
 
     QListWidget Stats;
     Stats.addItem("a line that was there before");
     for (const QString &earlier : before)
         showReport(Stats, *reportNamed(earlier));
     showReport(Stats, *reportNamed(report));
-    QCOMPARE(linesOf(Stats), after);
+    QCOMPARE(linesOf(Stats), expected::report(report));
 }
 
 void ReportsTest::showReportChangesNothingElse()

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "controls/listbox.h"
+#include "expectedreports.h"
 #include "controls/picturebox.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
@@ -158,7 +159,7 @@ void ResultsTest::doubleClickIsAClickThenTheResults()
     // The click's action had run to its end when the results window came up,
     // and the table came after the window.
     QCOMPARE(watcher.shows, 1);
-    QCOMPARE(watcher.header, QStringLiteral("Stats for the Selected Level 3 Box"));
+    QCOMPARE(watcher.header, expected::report("rptLevel3Box").at(1));
     QCOMPARE(watcher.picture, ZoomInBoxColour);
     QVERIFY(!watcher.tableShown);
     QCOMPARE(centreColour(app::Form2().imgTable), DynaTableColour);
@@ -248,7 +249,7 @@ void ResultsTest::failureAfterTheWindowIsShown()
     QVERIFY(!run.lines.isEmpty());
     QVERIFY2(takeNotFoundFailure(run.lines[0], "dynaTable.bmp"), qPrintable(run.lines[0]));
     QCOMPARE(run.lines, QStringList({"failure naming dynaTable.bmp",
-                                     "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4",
+                                     expected::statsLine("rptLevel3Box"),
                                      "picture|#2040c0", window}));
 }
 

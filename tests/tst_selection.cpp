@@ -4,6 +4,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "expectedreports.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -26,26 +27,7 @@ const QColor RanCasesColour(0x20, 0x80, 0x20);
 const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
 const QColor DynaTableColour(0x80, 0x60, 0x20);
 
-// One line of the report per line.
-// clang-format off
-const QStringList SuiteNotRun{
-    "=================================",
-    "Stats for the H248 Test Suite",
-    "=================================",
-    "Total Test Cases            = 280",
-    "-----------------------------------------",
-    "Failed Test Cases           = 0",
-    "-----------------------------------------",
-    "Inconclusive Test Cases = 0",
-    "-----------------------------------------",
-    "Passed Test Cases           = 0",
-    "-----------------------------------------",
-    "Some Blah                      = 0",
-    "-----------------------------------------",
-    "Some more Blah           = 0",
-    "===================================",
-};
-// clang-format on
+const QStringList SuiteNotRun = expected::report("rptSuiteNotRun");
 
 QStringList linesOf(const QListWidget &list)
 {
@@ -453,7 +435,7 @@ void SelectionTest::endings_data()
     QTest::newRow("Select without its view")
         << QStringList{"click-picture", "load-test-suite", "select"} << "structView.bmp" << 1
         << QStringList{"failure naming structView.bmp",
-                       "stats|15|Stats for the Selected Level 3 Box|Failed Test Cases           = 4", "picture|#2040c0",
+                       expected::statsLine("rptLevel3Box"), "picture|#2040c0",
                        "form3|hidden"};
 }
 

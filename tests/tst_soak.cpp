@@ -8,6 +8,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "expectedreports.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -38,10 +39,9 @@ const QColor RanCasesColour(0x20, 0x80, 0x20);
 const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
 const QColor DynaTableColour(0xC0, 0x80, 0x10);
 
-// The title line and the "Failed Test Cases" line of each report.
-const QStringList NotRun{"Stats for the H248 Test Suite", "Failed Test Cases           = 0"};
-const QStringList Run{"Stats for the H248 Test Suite", "Failed Test Cases           = 26"};
-const QStringList Level3Box{"Stats for the Selected Level 3 Box", "Failed Test Cases           = 4"};
+const QStringList NotRun = expected::report("rptSuiteNotRun");
+const QStringList Run = expected::report("rptSuiteRun");
+const QStringList Level3Box = expected::report("rptLevel3Box");
 
 // The offscreen platform warns of each window shown that it cannot pass on its
 // size hints or raise it; thousands of those would hide everything else.
@@ -68,11 +68,12 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-QStringList distinctiveLines(const QListWidget &stats)
+QStringList linesOf(const QListWidget &stats)
 {
-    if (stats.count() != 15)
-        return {QStringLiteral("%1 lines").arg(stats.count())};
-    return {stats.item(1)->text(), stats.item(5)->text()};
+    QStringList lines;
+    for (int row = 0; row < stats.count(); ++row)
+        lines << stats.item(row)->text();
+    return lines;
 }
 
 // Freed memory is held back by AddressSanitizer, so resident memory says
@@ -201,7 +202,7 @@ void SoakTest::perform(Action action)
 void SoakTest::checkDisplay()
 {
     Form1 &window = app::Form1();
-    QCOMPARE(distinctiveLines(*window.Stats), m_stats);
+    QCOMPARE(linesOf(*window.Stats), m_stats);
     QCOMPARE(centreColour(window.imgShow), m_picture);
     QVERIFY(window.isVisible());
 
