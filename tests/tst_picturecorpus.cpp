@@ -7,6 +7,7 @@
 #include "controls/picturebox.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QtTest>
 
@@ -53,10 +54,15 @@ private slots:
     void questionableFilesAreShownOrRefused();
 };
 
+// Without the corpus nothing here can run: the whole program is skipped, which
+// CTest reports as such, unless CI insists on it.
 void PictureCorpusTest::initTestCase()
 {
-    if (!hasBmpCorpus())
-        QSKIP(NoBmpCorpus);
+    if (hasBmpCorpus())
+        return;
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        QFAIL(qPrintable(QStringLiteral("CI runs need the BMP corpus at %1").arg(Corpus)));
+    QSKIP(NoBmpCorpus);
 }
 
 void PictureCorpusTest::goodFilesAreShown_data()
@@ -89,6 +95,19 @@ void PictureCorpusTest::goodFilesAreShown()
     }
     QCOMPARE(picture.size(), size);
     showAndWriteOut(picture);
+
+    // Files that draw the same picture as another, in another encoding.
+    static const QHash<QString, QString> sameAs = {
+        {"pal4rle.bmp", "pal4.bmp"},         {"pal8-0.bmp", "pal8.bmp"},     {"pal8topdown.bmp", "pal8.bmp"},
+        {"pal8rle.bmp", "pal8.bmp"},         {"pal8os2.bmp", "pal8.bmp"},    {"pal8v4.bmp", "pal8.bmp"},
+        {"pal8v5.bmp", "pal8.bmp"},          {"rgb24pal.bmp", "rgb24.bmp"},  {"rgb32.bmp", "rgb24.bmp"},
+        {"rgb32bf.bmp", "rgb24.bmp"},        {"rgb32bfdef.bmp", "rgb24.bmp"}, {"rgb16bfdef.bmp", "rgb16.bmp"},
+        {"rgb16-565pal.bmp", "rgb16-565.bmp"},
+    };
+    const QString reference = sameAs.value(file);
+    if (!reference.isEmpty())
+        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+                 loadPicture(Corpus + "/g/" + reference).convertToFormat(QImage::Format_RGB32));
 }
 
 void PictureCorpusTest::questionableFilesAreShownOrRefused_data()
@@ -107,11 +126,15 @@ void PictureCorpusTest::questionableFilesAreShownOrRefused()
     try {
         picture = loadPicture(path);
     } catch (const PictureError &error) {
-        // A refusal names the file, for the user's message.
-        QVERIFY2(QString::fromUtf8(error.what()).contains(QFileInfo(path).fileName()), error.what());
+        // A refusal names the file and says why, for the user's message.
+        const QString text = QString::fromUtf8(error.what());
+        QVERIFY2(text.startsWith("The picture \"" + path + "\" cannot be shown: "), qPrintable(text));
+        QVERIFY2(text.contains('(') && text.endsWith(")."), qPrintable(text));
         return;
     }
     QVERIFY(!picture.isNull());
+    // Pixels left undefined would differ from one load to the next.
+    QCOMPARE(loadPicture(path), picture);
     showAndWriteOut(picture);
 }
 

@@ -1,4 +1,3 @@
-#include "bmpcorpus.h"
 #include "bmpwriter.h"
 
 #include "picture/pictureloader.h"
@@ -255,10 +254,6 @@ private slots:
     void coloursOfEveryDepth_data();
     void coloursOfEveryDepth();
     void pixelsAnRleStreamSkipsArePaletteColourZero();
-    void goodCorpusShows_data();
-    void goodCorpusShows();
-    void questionableCorpusShowsOrIsRefused_data();
-    void questionableCorpusShowsOrIsRefused();
     void decodesFromMemoryAsFromAFile();
 
     void largestViewPassesTheCap();
@@ -501,9 +496,9 @@ void PictureLoaderTest::permissionDenied()
             QSKIP("Running as root without setpriv: a file root cannot read cannot be made.");
         front = QStringList{setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
         // The unprivileged child must be able to run this program at all.
-        if (!hasBmpCorpus())
-            QSKIP(NoBmpCorpus);
-        QCOMPARE(loadInChild(bmpCorpus("g/pal8.bmp"), front), "loaded 127x64");
+        const QString readable = folder + "/readable.bmp";
+        write(readable, solidBmp(Blue, 5, 3));
+        QCOMPARE(loadInChild(readable, front), "loaded 5x3");
     } else {
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }
@@ -677,103 +672,20 @@ void PictureLoaderTest::pixelsAnRleStreamSkipsArePaletteColourZero()
     QCOMPARE(picture, expected);
 }
 
-void PictureLoaderTest::goodCorpusShows_data()
-{
-    QTest::addColumn<QString>("path");
-    if (!hasBmpCorpus())
-        QSKIP(NoBmpCorpus);
-    const QDir corpus(bmpCorpus("g"));
-    const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
-    QVERIFY(!files.isEmpty());
-    for (const QString &file : files)
-        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
-}
-
-// Every good file shows, and one that draws the same picture as another in
-// another encoding (top-down, RLE, another header) decodes to the same pixels.
-void PictureLoaderTest::goodCorpusShows()
-{
-    QFETCH(QString, path);
-    const QImage picture = loadPicture(path);
-    QVERIFY(!picture.isNull());
-
-    PictureBox box;
-    box.resize(40, 30);
-    box.setPicture(picture);
-    QVERIFY(box.hasPicture());
-
-    // Files that draw the same picture as another, in another encoding.
-    static const QHash<QString, QString> sameAs = {
-        {"pal4rle.bmp", "pal4.bmp"},
-        {"pal8-0.bmp", "pal8.bmp"},
-        {"pal8topdown.bmp", "pal8.bmp"},
-        {"pal8rle.bmp", "pal8.bmp"},
-        {"pal8os2.bmp", "pal8.bmp"},
-        {"pal8v4.bmp", "pal8.bmp"},
-        {"pal8v5.bmp", "pal8.bmp"},
-        {"rgb24pal.bmp", "rgb24.bmp"},
-        {"rgb32.bmp", "rgb24.bmp"},
-        {"rgb32bf.bmp", "rgb24.bmp"},
-        {"rgb32bfdef.bmp", "rgb24.bmp"},
-        {"rgb16bfdef.bmp", "rgb16.bmp"},
-        {"rgb16-565pal.bmp", "rgb16-565.bmp"},
-    };
-    const QString reference = sameAs.value(QFileInfo(path).fileName());
-    if (!reference.isEmpty()) {
-        const QImage expected = loadPicture(QFileInfo(path).dir().filePath(reference));
-        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-    }
-}
-
-void PictureLoaderTest::questionableCorpusShowsOrIsRefused_data()
-{
-    QTest::addColumn<QString>("path");
-    if (!hasBmpCorpus())
-        QSKIP(NoBmpCorpus);
-    const QDir corpus(bmpCorpus("q"));
-    const QStringList files = corpus.entryList({"*.bmp"}, QDir::Files, QDir::Name);
-    QVERIFY(!files.isEmpty());
-    for (const QString &file : files)
-        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
-}
-
-// A questionable file either shows, the same every time, or is refused in
-// words that name it and say why.
-void PictureLoaderTest::questionableCorpusShowsOrIsRefused()
-{
-    QFETCH(QString, path);
-    try {
-        const QImage picture = loadPicture(path);
-        QVERIFY(!picture.isNull());
-        // Pixels left undefined would differ from one load to the next (and
-        // memory checkers see them read here).
-        QCOMPARE(loadPicture(path), picture);
-        PictureBox box;
-        box.resize(40, 30);
-        box.setPicture(picture);
-        QCOMPARE(box.grab().toImage(), box.grab().toImage());
-        qInfo("%s shows", qPrintable(QFileInfo(path).fileName()));
-    } catch (const PictureError &error) {
-        const QString text = QString::fromUtf8(error.what());
-        QVERIFY2(text.startsWith("The picture \"" + path + "\" cannot be shown: "), qPrintable(text));
-        QVERIFY2(text.contains('(') && text.endsWith(")."), qPrintable(text));
-        qInfo("%s", qPrintable(text));
-    }
-}
-
 // The entry point for pictures already in memory gives the same result as a
 // load from the file.
 void PictureLoaderTest::decodesFromMemoryAsFromAFile()
 {
-    if (!hasBmpCorpus())
-        QSKIP(NoBmpCorpus);
-    const QString path = bmpCorpus("g/pal4rle.bmp");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
+    // Two green pixels, end of line; one red and two blue; end of bitmap.
+    QByteArray bytes = rle8(QByteArray("\x02\x01\x00\x00\x01\x00\x02\x02\x00\x01", 10));
+    const QString path = m_dir.filePath("memory.bmp");
+    write(path, bytes);
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(decodePicture(buffer, "memory"), loadPicture(path));
+    const QImage fromMemory = decodePicture(buffer, "memory");
+    QCOMPARE(fromMemory.pixel(1, 3), Green);
+    QCOMPARE(fromMemory.pixel(0, 2), Red);
+    QCOMPARE(fromMemory, loadPicture(path));
 
     QByteArray garbage("BM garbage");
     QBuffer bad(&garbage);
