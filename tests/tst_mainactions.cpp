@@ -1,8 +1,8 @@
 #include "app/application.h"
-#include "expectedreports.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "expectedreports.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -233,14 +233,13 @@ void MainActionsTest::failureStopsTheAction_data()
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QStringList>("output");
 
-    QTest::newRow("Run Tests without its view")
-        << QStringList{"click-picture", "run-tests"} << "ranCases.bmp"
-        << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
-                       expected::statsLine("rptLevel3Box"),
-                       "picture|#2040c0",
-                       "failure naming ranCases.bmp",
-                       expected::statsLine("rptLevel3Box"),
-                       "picture|#2040c0"};
+    QTest::newRow("Run Tests without its view") << QStringList{"click-picture", "run-tests"} << "ranCases.bmp"
+                                                << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",
+                                                               expected::statsLine("rptLevel3Box"),
+                                                               "picture|#2040c0",
+                                                               "failure naming ranCases.bmp",
+                                                               expected::statsLine("rptLevel3Box"),
+                                                               "picture|#2040c0"};
     QTest::newRow("picture click without its view")
         << QStringList{"run-tests", "show-stats", "click-picture"} << "zoomInBox.bmp"
         << QStringList{"box|H.248 TestSuite Quillmark|Loading, Please Wait!|1",

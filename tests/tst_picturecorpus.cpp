@@ -3,12 +3,12 @@
 // that would reach the screen.
 
 #include "bmpcorpus.h"
-#include "picture/pictureloader.h"
 #include "controls/picturebox.h"
+#include "picture/pictureloader.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QtTest>
 
 namespace {
@@ -98,10 +98,18 @@ void PictureCorpusTest::goodFilesAreShown()
 
     // Files that draw the same picture as another, in another encoding.
     static const QHash<QString, QString> sameAs = {
-        {"pal4rle.bmp", "pal4.bmp"},         {"pal8-0.bmp", "pal8.bmp"},     {"pal8topdown.bmp", "pal8.bmp"},
-        {"pal8rle.bmp", "pal8.bmp"},         {"pal8os2.bmp", "pal8.bmp"},    {"pal8v4.bmp", "pal8.bmp"},
-        {"pal8v5.bmp", "pal8.bmp"},          {"rgb24pal.bmp", "rgb24.bmp"},  {"rgb32.bmp", "rgb24.bmp"},
-        {"rgb32bf.bmp", "rgb24.bmp"},        {"rgb32bfdef.bmp", "rgb24.bmp"}, {"rgb16bfdef.bmp", "rgb16.bmp"},
+        {"pal4rle.bmp", "pal4.bmp"},
+        {"pal8-0.bmp", "pal8.bmp"},
+        {"pal8topdown.bmp", "pal8.bmp"},
+        {"pal8rle.bmp", "pal8.bmp"},
+        {"pal8os2.bmp", "pal8.bmp"},
+        {"pal8v4.bmp", "pal8.bmp"},
+        {"pal8v5.bmp", "pal8.bmp"},
+        {"rgb24pal.bmp", "rgb24.bmp"},
+        {"rgb32.bmp", "rgb24.bmp"},
+        {"rgb32bf.bmp", "rgb24.bmp"},
+        {"rgb32bfdef.bmp", "rgb24.bmp"},
+        {"rgb16bfdef.bmp", "rgb16.bmp"},
         {"rgb16-565pal.bmp", "rgb16-565.bmp"},
     };
     const QString reference = sameAs.value(file);

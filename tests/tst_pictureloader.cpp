@@ -1,8 +1,8 @@
 #include "bmpwriter.h"
 
-#include "picture/pictureloader.h"
 #include "content/views.h"
 #include "controls/picturebox.h"
+#include "picture/pictureloader.h"
 
 #include <QApplication>
 #include <QBuffer>

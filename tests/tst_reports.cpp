@@ -135,7 +135,7 @@ void ReportsTest::rulesAndHeaderByTheirParts_data()
         int line;
         char character;
         int count;
-    } rules[] = {{1, '=', 33}, {3, '=', 33}, {5, '-', 41}, {7, '-', 41},
+    } rules[] = {{1, '=', 33}, {3, '=', 33},  {5, '-', 41},  {7, '-', 41},
                  {9, '-', 41}, {11, '-', 41}, {13, '-', 41}, {15, '=', 35}};
     const struct
     {

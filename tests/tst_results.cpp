@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "controls/listbox.h"
-#include "expectedreports.h"
 #include "controls/picturebox.h"
+#include "expectedreports.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -248,8 +248,7 @@ void ResultsTest::failureAfterTheWindowIsShown()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.lines.isEmpty());
     QVERIFY2(takeNotFoundFailure(run.lines[0], "dynaTable.bmp"), qPrintable(run.lines[0]));
-    QCOMPARE(run.lines, QStringList({"failure naming dynaTable.bmp",
-                                     expected::statsLine("rptLevel3Box"),
+    QCOMPARE(run.lines, QStringList({"failure naming dynaTable.bmp", expected::statsLine("rptLevel3Box"),
                                      "picture|#2040c0", window}));
 }
 

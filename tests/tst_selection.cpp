@@ -434,8 +434,7 @@ void SelectionTest::endings_data()
         << QStringList{"form3|shown"};
     QTest::newRow("Select without its view")
         << QStringList{"click-picture", "load-test-suite", "select"} << "structView.bmp" << 1
-        << QStringList{"failure naming structView.bmp",
-                       expected::statsLine("rptLevel3Box"), "picture|#2040c0",
+        << QStringList{"failure naming structView.bmp", expected::statsLine("rptLevel3Box"), "picture|#2040c0",
                        "form3|hidden"};
 }
 
