@@ -5,9 +5,9 @@
 #include "benchwindow.h"
 #include "pictures.h"
 
-#include "picture/pictureloader.h"
 #include "content/views.h"
 #include "controls/picturebox.h"
+#include "picture/pictureloader.h"
 #include "windows/main/form1.h"
 
 #include <benchmark/benchmark.h>

@@ -41,7 +41,7 @@ inline QHash<QString, QStringList> readReports()
 [[nodiscard]] inline QStringList report(const QString &name)
 {
     static const QHash<QString, QStringList> reports = readReports();
-    const QStringList lines = reports.value(name);
+    QStringList lines = reports.value(name);
     if (lines.size() != 15)
         qFatal("%s holds no report %s of 15 lines", ReportsFile, qPrintable(name));
     return lines;

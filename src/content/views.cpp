@@ -1,7 +1,7 @@
 #include "content/views.h"
 
-#include "picture/pictureloader.h"
 #include "controls/picturebox.h"
+#include "picture/pictureloader.h"
 
 const char *fileName(ViewPicture view)
 {
