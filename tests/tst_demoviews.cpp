@@ -110,8 +110,15 @@ private:
     QTemporaryDir m_second;
 };
 
+// The views are drawn with the Liberation fonts, from their Debian package.
 void DemoViewsTest::initTestCase()
 {
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    if (!QFile::exists(font)) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(qPrintable(QStringLiteral("CI runs need %1 (fonts-liberation)").arg(font)));
+        QSKIP("The demo views need the Liberation fonts (fonts-liberation), which are not installed.");
+    }
     QVERIFY(m_first.isValid() && m_second.isValid());
     QCOMPARE(render(m_first.path()), QString());
     QCOMPARE(render(m_second.path()), QString());
