@@ -444,7 +444,71 @@ def scaled(viewer, folder):
         expect(double[name], (2 * x, 2 * y, 2 * w, 2 * h), name + " at scale 2")
 
 
-SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, scaled)}
+# What a keyboard user sees of the focus.
+
+def contrast(one, other):
+    """The contrast ratio of two colours, from their relative luminance."""
+    def luminance(rgb):
+        linear = [c / 255 / 12.92 if c / 255 <= 0.04045 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in rgb]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(one) + 0.05, luminance(other) + 0.05), reverse=True)
+    return lighter / darker
+
+
+FACES = {"Quit": (0xFF, 0x00, 0x00), "Load Test Suite": (0xFF, 0xFF, 0x00), "Show Stats": (0xFF, 0x80, 0xFF),
+         "Run Tests": (0x00, 0xC0, 0x00)}
+
+
+def focus_mark(viewer, folder):
+    """Tabbing to each coloured button marks it at 3:1 or more against its
+    face, what the mark touches and the ground around the button."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        left, top, _, _ = app.client()
+        plain = session.screenshot()
+        # The tab order from the legend's first text box: the five other
+        # legend boxes, then the buttons.
+        for tab, name in enumerate(("Quit", "Load Test Suite", "Show Stats", "Run Tests"), start=6):
+            for _ in range(tab if name == "Quit" else 1):
+                session.run(["xdotool", "key", "Tab"])
+            expect_soon(lambda: app.focused_name(app.main), name, "the focus")
+            x, y, width, height = (MAIN_CONTROLS[name][0] + left, MAIN_CONTROLS[name][1] + top,
+                                   MAIN_CONTROLS[name][2], MAIN_CONTROLS[name][3])
+            ground = plain.getpixel((x - 3, y + height // 2))
+            face = FACES[name]
+            expect(plain.getpixel((x + width // 2, y + 6)), face, name + "'s face")
+            box = (x, y, x + width, y + height)
+
+            def mark():
+                shot = session.screenshot()
+                return shot, {(px, py) for px in range(box[0], box[2]) for py in range(box[1], box[3])
+                              if shot.getpixel((px, py)) != plain.getpixel((px, py))}
+            shot, marked = wait_until(lambda: (lambda found: found if len(found[1]) > width else None)(mark()),
+                                      f"the focus mark on {name}")
+            xs = [px for px, _ in marked]
+            ys = [py for _, py in marked]
+            spans = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+            if spans[0] * 10 < width * 8 or spans[1] * 10 < height * 6:
+                raise AssertionError(f"the mark on {name} spans only {spans}")
+            least = 21.0
+            for px, py in marked:
+                colour = shot.getpixel((px, py))
+                least = min(least, contrast(colour, face), contrast(colour, ground))
+                for near in ((px - 1, py), (px + 1, py), (px, py - 1), (px, py + 1)):
+                    if near not in marked:
+                        least = min(least, contrast(colour, shot.getpixel(near)))
+            print(f"{name}: the focus mark stands at {least:.2f}:1 at least against face {hex_colour(face)} "
+                  f"and ground {hex_colour(ground)}")
+            if least < 3:
+                raise AssertionError(f"the focus mark on {name} stands at only {least:.2f}:1")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, scaled,
+                                     focus_mark)}
 
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[2] == "measure":

@@ -6,6 +6,7 @@
 #include "controls/accessibility.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
+#include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "expectedreports.h"
 #include "windows/main/form1.h"
@@ -16,7 +17,10 @@
 #include <QListWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -63,6 +67,18 @@ void verifySpoken(QWidget &window, const QString &caption, const Expected &expec
     QCOMPARE(seen.size(), static_cast<qsizetype>(expected.size()));
 }
 
+// The contrast ratio of two colours, from their relative luminance.
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -75,6 +91,8 @@ private slots:
     void selectionDialog();
     void resultsWindow();
     void statisticsReadAsLines();
+    void focusMarkStandsOut_data();
+    void focusMarkStandsOut();
 };
 
 void AccessibilityTest::initTestCase()
@@ -157,6 +175,71 @@ void AccessibilityTest::statisticsReadAsLines()
     for (int row = 0; row < list->childCount(); ++row)
         names << list->child(row)->text(QAccessible::Name);
     QCOMPARE(names, expected::report("rptLevel3Box"));
+}
+
+// The mark of the focused button: every pixel that focusing changes stands
+// at 3:1 or more against the button's face, against whatever it touches and
+// against the ground around the button.
+void AccessibilityTest::focusMarkStandsOut_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QColor>("face");
+    QTest::newRow("Load Test Suite") << "cmdLoad(0)" << QColor(0xFF, 0xFF, 0x00);
+    QTest::newRow("Quit") << "Command1(0)" << QColor(0xFF, 0x00, 0x00);
+    QTest::newRow("Run Tests") << "Command3" << QColor(0x00, 0xC0, 0x00);
+    QTest::newRow("Show Stats") << "Command2" << QColor(0xFF, 0x80, 0xFF);
+}
+
+void AccessibilityTest::focusMarkStandsOut()
+{
+    QFETCH(QString, button);
+    QFETCH(QColor, face);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *control = window.findChild<GraphicalButton *>(button);
+    QVERIFY(control);
+    QVERIFY(!control->hasFocus());
+    const QImage before = control->grab().toImage();
+    // The ground just left of the button, in the frame that holds it.
+    const QPoint beside = control->geometry().topLeft() + QPoint(-3, control->height() / 2);
+    const QColor ground = control->parentWidget()->grab(QRect(beside, QSize(1, 1))).toImage().pixelColor(0, 0);
+    QCOMPARE(before.pixelColor(before.rect().center().x(), 6), face);
+
+    // Tabbed to, as a keyboard user reaches it.
+    for (int tabs = 0; tabs < 12 && !control->hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(control->hasFocus());
+    const QImage after = control->grab().toImage();
+    QCOMPARE(after.size(), before.size());
+
+    std::set<std::pair<int, int>> mark;
+    QRect bounds;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (after.pixel(x, y) != before.pixel(x, y)) {
+                mark.emplace(x, y);
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // A rectangle around the caption, not a speck: it spans most of the face.
+    QVERIFY2(bounds.width() * 10 >= after.width() * 8 && bounds.height() * 10 >= after.height() * 6,
+             qPrintable(QStringLiteral("the mark spans %1 x %2").arg(bounds.width()).arg(bounds.height())));
+    QVERIFY(mark.size() >= std::size_t(bounds.width() + bounds.height()) / 2);
+
+    double least = 21;
+    for (const auto &[x, y] : mark) {
+        const QColor colour = after.pixelColor(x, y);
+        least = std::min({least, contrast(colour, face), contrast(colour, ground)});
+        for (const QPoint next : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+            if (after.rect().contains(next) && !mark.contains({next.x(), next.y()}))
+                least = std::min(least, contrast(colour, after.pixelColor(next)));
+        }
+    }
+    qInfo("%s: the focus mark stands at %.2f:1 at least (face %s, ground %s)", qPrintable(button), least,
+          qPrintable(face.name()), qPrintable(ground.name()));
+    QVERIFY2(least >= 3.0, qPrintable(QStringLiteral("%1:1").arg(least, 0, 'f', 2)));
 }
 
 QTEST_MAIN(AccessibilityTest)

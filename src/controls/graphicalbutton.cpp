@@ -1,9 +1,34 @@
 #include "controls/graphicalbutton.h"
 
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPolygon>
 #include <qdrawutil.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The focus rectangle stands this far inside the button's outer edge, clear of
+// the 3D edge.
+constexpr int FocusInset = 4;
+
+// The relative luminance of a colour, as contrast ratios are reckoned.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto [darker, lighter] = std::minmax(luminance(one), luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+} // namespace
 
 GraphicalButton::GraphicalButton(QWidget *parent)
     : QPushButton(parent)
@@ -11,6 +36,14 @@ GraphicalButton::GraphicalButton(QWidget *parent)
     // Enter presses the button that has the focus, as Space does; no button is
     // a default button.
     setAutoDefault(true);
+}
+
+QColor GraphicalButton::focusColour() const
+{
+    const QColor face = palette().color(QPalette::Button);
+    const QColor ground = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : face;
+    const auto worst = [&](const QColor &mark) { return std::min(contrast(mark, face), contrast(mark, ground)); };
+    return worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void GraphicalButton::paintEvent(QPaintEvent * /*event*/)
@@ -28,10 +61,23 @@ void GraphicalButton::paintEvent(QPaintEvent * /*event*/)
     painter.drawText(caption, Qt::AlignCenter | Qt::TextWordWrap, text());
 
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = face.adjusted(4, 4, -4, -4);
-        focus.backgroundColor = background.color();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        // Every second pixel of the rectangle's outline, counted from its
+        // top-left corner, as the classic focus rectangle is dotted.
+        const QRect mark = face.adjusted(FocusInset, FocusInset, -FocusInset, -FocusInset);
+        QPolygon dots;
+        for (int x = mark.left(); x <= mark.right(); ++x) {
+            for (const int y : {mark.top(), mark.bottom()}) {
+                if ((x + y) % 2 == 0)
+                    dots << QPoint(x, y);
+            }
+        }
+        for (int y = mark.top() + 1; y < mark.bottom(); ++y) {
+            for (const int x : {mark.left(), mark.right()}) {
+                if ((x + y) % 2 == 0)
+                    dots << QPoint(x, y);
+            }
+        }
+        painter.setPen(focusColour());
+        painter.drawPoints(dots);
     }
 }
