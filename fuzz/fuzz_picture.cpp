@@ -1,13 +1,15 @@
-// Feeds arbitrary bytes to the picture loader as the content of a view file.
-// Every input must end in a picture or in a PictureError; anything else (a
-// crash, a sanitizer report, a leak, another exception, a hang) is a finding.
+// Feeds arbitrary bytes to the picture decoder as the content of a view file,
+// decoded at the picture's own size and at a size it is shown at. Every input
+// must end in a picture of the size asked for or in a PictureError; anything
+// else (a crash, a sanitizer report, a leak, another exception, a hang) is a
+// finding.
 
 #include "picture/pictureloader.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QLoggingCategory>
+#include <QSize>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,14 +36,6 @@ unsigned checksum(const QImage &picture)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
-{
-    // The image reader's warnings about refused files would drown the
-    // fuzzer's own report.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false"));
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // The bytes are read where the fuzzer keeps them, so that a read past
@@ -51,21 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!device.open(QIODevice::ReadOnly))
         std::abort();
 
-    try {
-        const QImage picture = decodePicture(device, QStringLiteral("zoomInBox.bmp"));
-        if (picture.isNull())
-            std::abort(); // a refusal must be a PictureError, never a null picture
-        pixelSum = checksum(picture);
-    } catch (const PictureError &error) {
-        // A refusal is a correct outcome, but only of the content's kinds:
-        // the bytes were there to read.
-        switch (error.failure()) {
-        case PictureFailure::NotFound:
-        case PictureFailure::PermissionDenied:
-        case PictureFailure::NotRegularFile:
-            std::abort();
-        default:
-            break;
+    // The size is taken from the input, so that shrinking, growing and mixed
+    // axes are all reached.
+    const QSize shown(size > 0 ? 1 + data[size - 1] % 97 : 31, size > 1 ? 1 + data[size - 2] % 89 : 17);
+    for (const QSize target : {QSize(), shown}) {
+        try {
+            const QImage picture = decodePicture(device, QStringLiteral("zoomInBox.bmp"), {target, 0xff336699});
+            if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+                std::abort(); // a refusal must be a PictureError, never a null picture
+            if (!target.isEmpty() && picture.size() != target)
+                std::abort();
+            pixelSum = checksum(picture);
+        } catch (const PictureError &error) {
+            // A refusal is a correct outcome, but only of the content's kinds:
+            // the bytes were there to read.
+            switch (error.failure()) {
+            case PictureFailure::NotFound:
+            case PictureFailure::PermissionDenied:
+            case PictureFailure::NotRegularFile:
+                std::abort();
+            default:
+                break;
+            }
         }
     }
     return 0;

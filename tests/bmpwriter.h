@@ -20,7 +20,7 @@ struct BmpFile
     quint32 infoBytes = 40;
     QList<QRgb> palette;
     std::optional<quint32> coloursUsed; // default: the palette's size
-    QList<quint32> masks;               // written after the header
+    QList<quint32> masks;               // red, green, blue and alpha
     std::optional<quint32> pixelOffset; // default: right after the palette
     QByteArray pixels;                  // the pixel data as stored
 
@@ -52,11 +52,17 @@ struct BmpFile
             put32(info, 28, 2835);
             put32(info, 32, coloursUsed.value_or(static_cast<quint32>(palette.size())));
         }
+        // Windows 4 and 5 headers hold the masks; a Windows 3 header is
+        // followed by them.
         QByteArray extra;
-        for (const quint32 mask : masks) {
-            QByteArray word(4, '\0');
-            put32(word, 0, mask);
-            extra += word;
+        for (qsizetype i = 0; i < masks.size(); ++i) {
+            if (infoBytes >= 108) {
+                put32(info, 40 + 4 * i, masks[i]);
+            } else {
+                QByteArray word(4, '\0');
+                put32(word, 0, masks[i]);
+                extra += word;
+            }
         }
         for (const QRgb colour : palette) {
             extra += static_cast<char>(qBlue(colour));

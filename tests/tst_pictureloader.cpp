@@ -156,10 +156,14 @@ QString describeFailure(PictureFailure failure)
         return "it is not a regular file";
     case PictureFailure::NotAPicture:
         return "it is not a valid picture";
+    case PictureFailure::CutShort:
+        return "it is cut short";
     case PictureFailure::TooLarge:
         return "it is too large";
     case PictureFailure::ReadError:
         return "it could not be read";
+    case PictureFailure::OutOfMemory:
+        return "there is not enough memory";
     }
     return {};
 }
@@ -256,6 +260,7 @@ private slots:
     void pixelsAnRleStreamSkipsArePaletteColourZero();
     void decodesFromMemoryAsFromAFile();
 
+    void showViewDecodesAtTheControlsSizeOverItsBackground();
     void largestViewPassesTheCap();
     void capIgnoresTheEnvironment_data();
     void capIgnoresTheEnvironment();
@@ -287,6 +292,7 @@ void PictureLoaderTest::badFiles_data()
     const auto notFound = static_cast<int>(PictureFailure::NotFound);
     const auto notRegular = static_cast<int>(PictureFailure::NotRegularFile);
     const auto notAPicture = static_cast<int>(PictureFailure::NotAPicture);
+    const auto cutShort = static_cast<int>(PictureFailure::CutShort);
     const auto tooLarge = static_cast<int>(PictureFailure::TooLarge);
     const int shows = -1;
 
@@ -305,13 +311,13 @@ void PictureLoaderTest::badFiles_data()
 
     QTest::newRow("zero length") << "file" << QByteArray() << notAPicture;
     QTest::newRow("text") << "file" << QByteArray("Total Test Cases = 280\n") << notAPicture;
-    QTest::newRow("PNG under the name") << "file" << encoded(solidImage(Blue), "png") << shows;
+    QTest::newRow("PNG under the name") << "file" << encoded(solidImage(Blue), "png") << notAPicture;
     QTest::newRow("JPEG under the name") << "file" << encoded(solidImage(Blue, 16, 16), "jpeg") << notAPicture;
     QTest::newRow("PNG cut short") << "file" << encoded(solidImage(Blue, 64, 64), "png").chopped(20) << notAPicture;
     QTest::newRow("GIF under the name") << "file" << QByteArray("GIF89a\x04\0\x04\0\0\0\0;", 13) << notAPicture;
-    QTest::newRow("file header only") << "file" << solidBmp(Blue).left(14) << notAPicture;
-    QTest::newRow("header cut short") << "file" << solidBmp(Blue).left(30) << notAPicture;
-    QTest::newRow("just BM") << "file" << QByteArray("BM") << notAPicture;
+    QTest::newRow("file header only") << "file" << solidBmp(Blue).left(14) << cutShort;
+    QTest::newRow("header cut short") << "file" << solidBmp(Blue).left(30) << cutShort;
+    QTest::newRow("just BM") << "file" << QByteArray("BM") << cutShort;
 
     QTest::newRow("header size 20") << "file" << withField(14, 20) << notAPicture;
     QTest::newRow("header size 0xffffffff") << "file" << withField(14, 0xffffffff) << notAPicture;
@@ -329,7 +335,7 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("RLE8 at 24 bits") << "file" << withField(30, 1) << notAPicture;
     QTest::newRow("bit fields at 24 bits") << "file" << withField(30, 3) << notAPicture;
     QTest::newRow("pixel data inside the header") << "file" << withField(10, 20) << notAPicture;
-    QTest::newRow("pixel data past the end") << "file" << withField(10, 100000) << tooLarge;
+    QTest::newRow("pixel data past the end") << "file" << withField(10, 100000) << cutShort;
     {
         BmpFile file;
         file.bitCount = 8;
@@ -353,9 +359,9 @@ void PictureLoaderTest::badFiles_data()
     {
         QByteArray cut = solidBmp(Blue, 8, 8);
         cut.chop(8 * 24 * 3 / 8 * 4 / 2);
-        QTest::newRow("pixel data cut short") << "file" << cut << notAPicture;
+        QTest::newRow("pixel data cut short") << "file" << cut << cutShort;
         QTest::newRow("last row short of its padding") << "file" << solidBmp(Blue, 5, 5).chopped(1) << shows;
-        QTest::newRow("last pixel cut") << "file" << solidBmp(Blue, 5, 5).chopped(2) << notAPicture;
+        QTest::newRow("last pixel cut") << "file" << solidBmp(Blue, 5, 5).chopped(2) << cutShort;
     }
 
     // 4 x 4 pixels: a run of 4, end of line; the last line ends the bitmap.
@@ -363,12 +369,13 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("RLE8 complete") << "file" << rle8(rows) << shows;
     QTest::newRow("RLE8 complete without end mark")
         << "file" << rle8(rows.left(12) + QByteArray("\x04\x00", 2)) << shows;
-    QTest::newRow("RLE8 ends early") << "file" << rle8(rows.left(6)) << notAPicture;
-    QTest::newRow("RLE8 ends inside a literal run") << "file" << rle8(QByteArray("\x00\x04\x01\x02", 4)) << notAPicture;
-    QTest::newRow("RLE8 ends inside a move") << "file" << rle8(QByteArray("\x00\x02\x01", 3)) << notAPicture;
-    QTest::newRow("RLE8 run past the right edge") << "file" << rle8(QByteArray("\x05\x01\x00\x01", 4)) << notAPicture;
+    QTest::newRow("RLE8 ends early") << "file" << rle8(rows.left(6)) << cutShort;
+    QTest::newRow("RLE8 ends inside a literal run") << "file" << rle8(QByteArray("\x00\x04\x01\x02", 4)) << cutShort;
+    QTest::newRow("RLE8 ends inside a move") << "file" << rle8(QByteArray("\x00\x02\x01", 3)) << cutShort;
+    // Runs past the right edge are clipped there, as writers pad their rows.
+    QTest::newRow("RLE8 run past the right edge") << "file" << rle8(QByteArray("\x05\x01\x00\x01", 4)) << shows;
     QTest::newRow("RLE8 literal past the right edge")
-        << "file" << rle8(QByteArray("\x00\x06\x01\x01\x01\x01\x01\x01\x00\x01", 10)) << notAPicture;
+        << "file" << rle8(QByteArray("\x00\x06\x01\x01\x01\x01\x01\x01\x00\x01", 10)) << shows;
     QTest::newRow("RLE8 move past the right edge")
         << "file" << rle8(QByteArray("\x00\x02\x05\x00\x00\x01", 6)) << notAPicture;
     QTest::newRow("RLE8 move past the top")
@@ -381,7 +388,7 @@ void PictureLoaderTest::badFiles_data()
                                    << rle4(QByteArray(
                                           "\x04\x12\x00\x00\x04\x23\x00\x00\x04\x30\x00\x00\x04\x01\x00\x01", 16))
                                    << shows;
-    QTest::newRow("RLE4 ends early") << "file" << rle4(QByteArray("\x04\x12\x00\x00", 4)) << notAPicture;
+    QTest::newRow("RLE4 ends early") << "file" << rle4(QByteArray("\x04\x12\x00\x00", 4)) << cutShort;
     QTest::newRow("RLE4 colour index past the palette")
         << "file" << rle4(QByteArray("\x04\x9a\x00\x01", 4)) << notAPicture;
     {
@@ -694,9 +701,46 @@ void PictureLoaderTest::decodesFromMemoryAsFromAFile()
         (void)decodePicture(bad, "memory");
         QFAIL("garbage decoded");
     } catch (const PictureError &error) {
-        QCOMPARE(error.failure(), PictureFailure::NotAPicture);
+        QCOMPARE(error.failure(), PictureFailure::CutShort);
         QCOMPARE(error.fileName(), "memory");
     }
+}
+
+// The view is decoded at the picture area's size in device pixels, and what is
+// transparent in it shows the window's background.
+void PictureLoaderTest::showViewDecodesAtTheControlsSizeOverItsBackground()
+{
+    const QString folder = m_dir.filePath("shown");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    // 60 x 40: the left half opaque red, the right half fully transparent.
+    BmpFile file;
+    file.infoBytes = 108;
+    file.width = 60;
+    file.height = 40;
+    file.bitCount = 32;
+    file.compression = 3;
+    file.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+    QList<quint32> row(30, 0xffff0000);
+    row += QList<quint32>(30, 0x0000ff00);
+    file.pixels = packRows(QList<QList<quint32>>(40, row), 32);
+    write("zoomInBox.bmp", file.bytes());
+
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Yellow);
+    window.setPalette(palette);
+    PictureBox box(&window);
+    box.setGeometry(0, 0, 30, 20);
+    QCOMPARE(box.pictureSize(), QSize(30, 20));
+    showView(box, ViewPicture::ZoomInBox);
+
+    QImage expected(30, 20, QImage::Format_RGB32);
+    expected.fill(Yellow);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 15; ++x)
+            expected.setPixel(x, y, Red);
+    QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void PictureLoaderTest::largestViewPassesTheCap()
@@ -711,8 +755,8 @@ void PictureLoaderTest::largestViewPassesTheCap()
     QCOMPARE(picture.pixel(7900, 7900), Yellow);
 }
 
-// The decoder's own limit, which the environment sets, must neither keep the
-// largest view out nor let a picture past the program's cap in.
+// The toolkit's image allocation limit, which the environment sets, plays no
+// part: the program decodes its pictures itself.
 void PictureLoaderTest::capIgnoresTheEnvironment_data()
 {
     QTest::addColumn<QString>("limit");
@@ -722,18 +766,9 @@ void PictureLoaderTest::capIgnoresTheEnvironment_data()
     QTest::newRow("lowered to 1 MB: the largest view") << "1"
                                                        << "large.bmp"
                                                        << "loaded 8000x8000";
-    QTest::newRow("lowered to 1 MB: a PNG") << "1"
-                                            << "medium.png"
-                                            << "loaded 3000x3000";
-    QTest::newRow("lifted: a PNG past the cap") << "100000"
-                                                << "huge.png"
-                                                << "refused 4";
-    QTest::newRow("no limit: a PNG past the cap") << "0"
-                                                  << "huge.png"
-                                                  << "refused 4";
-    QTest::newRow("default: a PNG past the cap") << ""
-                                                 << "huge.png"
-                                                 << "refused 4";
+    QTest::newRow("default: the largest view") << ""
+                                               << "large.bmp"
+                                               << "loaded 8000x8000";
 }
 
 void PictureLoaderTest::capIgnoresTheEnvironment()
@@ -743,17 +778,6 @@ void PictureLoaderTest::capIgnoresTheEnvironment()
     QFETCH(QString, seen);
 
     QVERIFY(!largeView(m_dir.path()).isEmpty());
-    const QString medium = m_dir.filePath("medium.png");
-    if (!QFile::exists(medium))
-        write(medium, encoded(solidImage(Green, 3000, 3000), "png"));
-    // 9000 x 9000 pixels of one colour, a small file.
-    const QString huge = m_dir.filePath("huge.png");
-    if (!QFile::exists(huge)) {
-        QImage mono(9000, 9000, QImage::Format_Mono);
-        mono.fill(1);
-        write(huge, encoded(mono, "png"));
-    }
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (limit.isEmpty())
         environment.remove("QT_IMAGEIO_MAXALLOC");

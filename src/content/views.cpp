@@ -3,6 +3,8 @@
 #include "controls/picturebox.h"
 #include "picture/pictureloader.h"
 
+#include <new>
+
 const char *fileName(ViewPicture view)
 {
     switch (view) {
@@ -20,5 +22,12 @@ const char *fileName(ViewPicture view)
 
 void showView(PictureBox &target, ViewPicture view)
 {
-    target.setPicture(loadPicture(QString::fromLatin1(fileName(view))));
+    const QString name = QString::fromLatin1(fileName(view));
+    // Decoded once, straight at the size the control shows it at.
+    const QImage picture = loadPicture(name, {target.pictureSize(), target.backgroundColour()});
+    try {
+        target.setPicture(picture);
+    } catch (const std::bad_alloc &) {
+        throw PictureError(PictureFailure::OutOfMemory, name);
+    }
 }

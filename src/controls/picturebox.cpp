@@ -4,15 +4,27 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <new>
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
 }
 
+QSize PictureBox::pictureSize() const
+{
+    return size() * devicePixelRatioF();
+}
+
+QRgb PictureBox::backgroundColour() const
+{
+    return palette().color(QPalette::Window).rgb();
+}
+
 void PictureBox::setPicture(const QImage &picture)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize target = size() * ratio;
+    const QSize target = pictureSize();
     // Qt scales an opaque picture smoothly as it is only from 32-bit RGB; from
     // a palette it makes premultiplied ARGB, which the pixmap would then scan
     // for alpha and convert a second time. Converting first spares that pass.
@@ -21,7 +33,10 @@ void PictureBox::setPicture(const QImage &picture)
                               : picture.convertToFormat(QImage::Format_RGB32);
     QImage scaled =
         opaque.size() == target ? opaque : opaque.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_picture = QPixmap::fromImage(std::move(scaled));
+    QPixmap pixmap = QPixmap::fromImage(std::move(scaled));
+    if (pixmap.isNull() && !picture.isNull())
+        throw std::bad_alloc();
+    m_picture = std::move(pixmap);
     m_picture.setDevicePixelRatio(ratio);
     update();
 }

@@ -20,9 +20,16 @@ class PictureBox : public QWidget
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
-    // Replaces the picture. The image is scaled once, here, to the control's
-    // size in device pixels; only that copy is kept, and painting never scales.
+    // Replaces the picture. An image of any other size than pictureSize() is
+    // scaled once, here, to that size; only that copy is kept, and painting
+    // never scales. Throws std::bad_alloc when there is no memory for it.
     void setPicture(const QImage &picture);
+
+    // The size in device pixels that the picture is shown at.
+    [[nodiscard]] QSize pictureSize() const;
+    // The colour that shows through where the picture is transparent: the
+    // window's background.
+    [[nodiscard]] QRgb backgroundColour() const;
 
     [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRgb>
+#include <QSize>
 #include <QString>
 
 #include <stdexcept>
@@ -13,8 +15,10 @@ enum class PictureFailure {
     PermissionDenied,
     NotRegularFile,
     NotAPicture,
+    CutShort, // the file ends before the picture does, or shrank while it was read
     TooLarge,
     ReadError,
+    OutOfMemory,
 };
 
 // A picture file that could not be loaded; what() names the file and the kind
@@ -32,28 +36,35 @@ private:
     QString m_fileName;
 };
 
-// The most a decoded picture may take, counted at four bytes per pixel
-// whatever its depth: 256 MiB, so 8192 x 8192 pixels. The views are stretched
-// into a control of well under a thousand pixels a side; a view of 8000 x 8000
-// is already ten times finer than it can show, and a cap this size keeps one
-// load's memory within what any desktop has. The decoder's own limit (and
-// QT_IMAGEIO_MAXALLOC, which overrides it) plays no part: the loader makes the
-// picture's memory itself.
+// The most a picture decoded at its own size may take, counted at four bytes
+// per pixel: 256 MiB, so 8192 x 8192 pixels. A picture decoded for showing is
+// made at the size it is shown at, whatever its own size, and needs no cap.
 inline constexpr qint64 MaxPictureBytes = qint64{256} * 1024 * 1024;
 
-// Decodes the picture held by device, a seekable device open for reading,
-// from its start. The format is decided by the content alone: BMP or PNG.
-// fileName only names the file in a failure. Throws PictureError (never
-// NotFound, PermissionDenied or NotRegularFile).
+// How a picture is shown: the size in device pixels of the control that
+// shows it (empty: the picture's own size), and the colour behind it, over
+// which pixels with alpha are laid.
+struct ShownAs
+{
+    QSize size;
+    QRgb background = 0xff000000;
+};
+
+// Decodes the BMP picture held by device, a seekable device open for reading,
+// from its start, straight into an opaque picture (32-bit RGB) of the size
+// shown.size. The format is decided by the content alone. fileName only names
+// the file in a failure. Throws PictureError (never NotFound,
+// PermissionDenied or NotRegularFile).
 //
-// Pixels the file does not give stay defined: the picture is filled before
-// decoding with palette colour 0, or black where there is no palette. A BMP
-// whose pixel data, or RLE stream, is cut short is refused, as is one that
-// uses colours past its palette; pixels that an RLE stream skips on purpose
-// show palette colour 0. A damaged PNG is refused by its decoder.
-[[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName);
+// The file is read once, in bounded chunks, on the calling thread; besides
+// the picture it makes, a decode works in at most 12 MiB. A file that ends
+// early, or shrinks while it is read, is refused as cut short; so is an RLE
+// stream that ends before its last row. RLE runs that pass the end of a row
+// are clipped there; pixels an RLE stream skips on purpose show palette colour
+// 0. Colours past the palette are refused.
+[[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &shown = {});
 
 // Reads and decodes the picture file at path, exactly as named (a relative
 // path is resolved against the current folder, and no other name is tried).
 // Throws PictureError when it cannot.
-[[nodiscard]] QImage loadPicture(const QString &path);
+[[nodiscard]] QImage loadPicture(const QString &path, const ShownAs &shown = {});

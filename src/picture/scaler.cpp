@@ -1,0 +1,257 @@
+#include "picture/scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int Channels = 3; // blue, green, red
+
+// The sums of a shrinking row of the target fit 32 bits while no channel can
+// add up to more than 255 times the height.
+bool needsWideSums(QSize source)
+{
+    return qint64{255} * source.height() > std::numeric_limits<std::uint32_t>::max();
+}
+
+// sum / divisor rounded to the nearest integer, ties up. The quotient is a
+// channel value, so a double gives it within one, and one step mends it.
+class Divider
+{
+public:
+    explicit Divider(std::uint64_t divisor)
+        : m_divisor(divisor)
+        , m_inverse(1.0 / static_cast<double>(divisor))
+    {
+    }
+    [[nodiscard]] std::uint64_t operator()(std::uint64_t sum) const
+    {
+        const std::uint64_t rounded = sum + m_divisor / 2;
+        auto quotient = static_cast<std::uint64_t>(static_cast<double>(rounded) * m_inverse);
+        if (quotient * m_divisor > rounded)
+            --quotient;
+        else if ((quotient + 1) * m_divisor <= rounded)
+            ++quotient;
+        return quotient;
+    }
+
+private:
+    std::uint64_t m_divisor;
+    double m_inverse;
+};
+
+// Where a growing axis finds the pixel centred on target pixel i: between
+// source pixels first and first + 1, the second with weight second out of
+// 2 * target; at the edges only the outermost pixel counts.
+struct Between
+{
+    std::uint32_t first;
+    std::uint64_t second; // 0 when only first counts
+};
+
+Between between(qint64 i, qint64 source, qint64 target)
+{
+    const qint64 position = (2 * i + 1) * source - target; // in halves of 1/target source pixels
+    if (position < 0)
+        return {0, 0};
+    const qint64 first = position / (2 * target);
+    if (first >= source - 1)
+        return {static_cast<std::uint32_t>(source - 1), 0};
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint64_t>(position % (2 * target))};
+}
+
+} // namespace
+
+Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
+    : m_source(source)
+    , m_target(target)
+    , m_topRowFirst(topRowFirst)
+    , m_bytesPerPixel(bytesPerPixel)
+    , m_shrinkingRows(target.height() <= source.height())
+    , m_wideSums(needsWideSums(source))
+    , m_picture(target, QImage::Format_RGB32)
+{
+    if (m_picture.isNull())
+        return;
+    makeColumns();
+    const auto width = static_cast<std::size_t>(target.width());
+    m_rowSums.resize(width * Channels);
+    if (m_shrinkingRows) {
+        const std::size_t samples = static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(bytesPerPixel);
+        for (int i = 0; i < 2; ++i) {
+            if (m_wideSums)
+                m_sums64[i].assign(samples, 0);
+            else
+                m_sums32[i].assign(samples, 0);
+        }
+    } else {
+        for (auto &row : m_reduced)
+            row.resize(width * Channels);
+        m_blend.resize(width * Channels);
+    }
+}
+
+Scaler::~Scaler() = default;
+
+qint64 Scaler::workingBytes(QSize source, QSize target, int bytesPerPixel)
+{
+    const qint64 width = target.width();
+    const qint64 sourceWidth = source.width();
+    qint64 bytes = width * qint64{sizeof(Column)} + (sourceWidth + 2 * width) * qint64{sizeof(Weight)};
+    bytes += width * Channels * 8;
+    if (target.height() <= source.height())
+        bytes += 2 * sourceWidth * bytesPerPixel * (needsWideSums(source) ? 8 : 4);
+    else
+        bytes += 3 * width * Channels * 8;
+    return bytes;
+}
+
+void Scaler::makeColumns()
+{
+    const qint64 source = m_source.width();
+    const qint64 target = m_target.width();
+    m_columns.resize(static_cast<std::size_t>(target));
+    if (target <= source) {
+        // Source pixel j covers [j * target, (j + 1) * target), target pixel i
+        // covers [i * source, (i + 1) * source): every overlap is a whole number.
+        m_columnTotal = static_cast<std::uint64_t>(source);
+        m_columnWeights.reserve(static_cast<std::size_t>(source + target));
+        for (qint64 i = 0; i < target; ++i) {
+            const qint64 low = i * source;
+            const qint64 high = low + source;
+            auto &column = m_columns[static_cast<std::size_t>(i)];
+            column.first = static_cast<std::uint32_t>(m_columnWeights.size());
+            for (qint64 j = low / target; j * target < high; ++j) {
+                const qint64 overlap = std::min(high, (j + 1) * target) - std::max(low, j * target);
+                m_columnWeights.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(overlap)});
+            }
+            column.count = static_cast<std::uint32_t>(m_columnWeights.size()) - column.first;
+        }
+        return;
+    }
+    m_columnTotal = static_cast<std::uint64_t>(2 * target);
+    m_columnWeights.reserve(static_cast<std::size_t>(2 * target));
+    for (qint64 i = 0; i < target; ++i) {
+        const Between at = between(i, source, target);
+        auto &column = m_columns[static_cast<std::size_t>(i)];
+        column.first = static_cast<std::uint32_t>(m_columnWeights.size());
+        m_columnWeights.push_back({at.first, static_cast<std::uint32_t>(m_columnTotal - at.second)});
+        if (at.second > 0)
+            m_columnWeights.push_back({at.first + 1, static_cast<std::uint32_t>(at.second)});
+        column.count = static_cast<std::uint32_t>(m_columnWeights.size()) - column.first;
+    }
+}
+
+template <class Sample>
+void Scaler::reduceRow(const Sample *samples, std::uint64_t *sums) const
+{
+    const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+    const Weight *const weights = m_columnWeights.data();
+    for (const Column &column : m_columns) {
+        std::uint64_t blue = 0;
+        std::uint64_t green = 0;
+        std::uint64_t red = 0;
+        const Weight *weight = weights + column.first;
+        for (const Weight *end = weight + column.count; weight != end; ++weight) {
+            const Sample *pixel = samples + std::size_t{weight->source} * stride;
+            blue += std::uint64_t{weight->weight} * pixel[0];
+            green += std::uint64_t{weight->weight} * pixel[1];
+            red += std::uint64_t{weight->weight} * pixel[2];
+        }
+        sums[0] = blue;
+        sums[1] = green;
+        sums[2] = red;
+        sums += Channels;
+    }
+}
+
+void Scaler::writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor)
+{
+    const auto y = static_cast<int>(m_topRowFirst ? streamRow : m_target.height() - 1 - streamRow);
+    auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+    const Divider divide(divisor);
+    for (int x = 0; x < m_target.width(); ++x, sums += Channels)
+        line[x] = qRgb(static_cast<int>(divide(sums[2])), static_cast<int>(divide(sums[1])),
+                       static_cast<int>(divide(sums[0])));
+}
+
+template <class Acc>
+void Scaler::addRowShrinking(const uchar *pixels, Acc *current, Acc *next)
+{
+    // Source row j covers [j * target, (j + 1) * target) of the axis, target
+    // row t covers [t * source, (t + 1) * source).
+    const qint64 source = m_source.height();
+    const qint64 target = m_target.height();
+    const qint64 start = m_rowsAdded * target;
+    const qint64 end = start + target;
+    const qint64 boundary = (m_targetRow + 1) * source;
+    const std::size_t samples = static_cast<std::size_t>(m_source.width()) * static_cast<std::size_t>(m_bytesPerPixel);
+
+    const auto weight = static_cast<Acc>(std::min(end, boundary) - start);
+    for (std::size_t i = 0; i < samples; ++i)
+        current[i] += weight * pixels[i];
+    if (end < boundary)
+        return;
+    if (end > boundary) {
+        // The row straddles two target rows: the rest of it starts the next.
+        const auto rest = static_cast<Acc>(end - boundary);
+        for (std::size_t i = 0; i < samples; ++i)
+            next[i] = rest * pixels[i];
+    }
+    reduceRow(current, m_rowSums.data());
+    writeRow(m_targetRow, m_rowSums.data(), m_columnTotal * static_cast<std::uint64_t>(source));
+    std::fill(current, current + samples, Acc{0});
+    ++m_targetRow;
+}
+
+void Scaler::addRowGrowing(const uchar *pixels)
+{
+    std::swap(m_reduced[0], m_reduced[1]);
+    reduceRow(pixels, m_reduced[1].data());
+    const qint64 source = m_source.height();
+    const qint64 target = m_target.height();
+    const auto total = static_cast<std::uint64_t>(2 * target);
+    const std::size_t samples = m_blend.size();
+    // Every target row whose lower neighbour (or only row) is this one.
+    for (; m_targetRow < target; ++m_targetRow) {
+        const Between at = between(m_targetRow, source, target);
+        const qint64 last = at.second > 0 ? qint64{at.first} + 1 : qint64{at.first};
+        if (last != m_rowsAdded)
+            break;
+        const std::uint64_t *below = m_reduced[1].data();
+        if (at.second == 0) {
+            for (std::size_t i = 0; i < samples; ++i)
+                m_blend[i] = below[i] * total;
+        } else {
+            const std::uint64_t *above = m_reduced[0].data();
+            for (std::size_t i = 0; i < samples; ++i)
+                m_blend[i] = above[i] * (total - at.second) + below[i] * at.second;
+        }
+        writeRow(m_targetRow, m_blend.data(), m_columnTotal * total);
+    }
+}
+
+void Scaler::addRow(const uchar *pixels)
+{
+    if (m_picture.isNull() || m_rowsAdded >= m_source.height())
+        return;
+    if (!m_shrinkingRows) {
+        addRowGrowing(pixels);
+    } else if (m_wideSums) {
+        auto *current = m_sums64[m_targetRow % 2].data();
+        auto *next = m_sums64[(m_targetRow + 1) % 2].data();
+        addRowShrinking(pixels, current, next);
+    } else {
+        auto *current = m_sums32[m_targetRow % 2].data();
+        auto *next = m_sums32[(m_targetRow + 1) % 2].data();
+        addRowShrinking(pixels, current, next);
+    }
+    ++m_rowsAdded;
+}
+
+QImage Scaler::takePicture()
+{
+    return std::move(m_picture);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Scales a picture that arrives one row at a time straight into a picture of
+// the size it is shown at, holding no more than a row or two of the source.
+//
+// Each axis by itself: an axis that shrinks is averaged over exact areas (every
+// source pixel counts with the share of its area that falls into the target
+// pixel, in integers, and each sum is rounded once at the end); an axis that
+// grows is interpolated linearly between the two nearest source pixels, their
+// centres aligned; an axis of equal size is copied. All of it on the calling
+// thread.
+class Scaler
+{
+public:
+    // Rows come in the order the file stores them: from the top when
+    // topRowFirst, else from the bottom. Each pixel of a row is bytesPerPixel
+    // (3 or 4) bytes, blue, green and red first; a fourth byte is ignored.
+    Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel);
+    ~Scaler();
+    Scaler(const Scaler &) = delete;
+    Scaler &operator=(const Scaler &) = delete;
+
+    // The memory the scaler works in, besides the target picture, in bytes.
+    [[nodiscard]] static qint64 workingBytes(QSize source, QSize target, int bytesPerPixel);
+
+    // Adds the next row: source.width() pixels.
+    void addRow(const uchar *pixels);
+
+    // The rows added so far.
+    [[nodiscard]] qint64 rowsAdded() const { return m_rowsAdded; }
+
+    // The scaled picture, once every row has been added; null if the memory
+    // for it could not be had.
+    [[nodiscard]] QImage takePicture();
+
+    // Whether the target picture could be made at all.
+    [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
+
+private:
+    struct Weight
+    {
+        std::uint32_t source; // index of a source pixel, or sample
+        std::uint32_t weight;
+    };
+    struct Column
+    {
+        std::uint32_t first; // into m_columnWeights
+        std::uint32_t count;
+    };
+
+    void makeColumns();
+    template <class Sample>
+    void reduceRow(const Sample *samples, std::uint64_t *sums) const;
+    void writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor);
+    template <class Acc>
+    void addRowShrinking(const uchar *pixels, Acc *current, Acc *next);
+    void addRowGrowing(const uchar *pixels);
+
+    QSize m_source;
+    QSize m_target;
+    bool m_topRowFirst;
+    int m_bytesPerPixel;
+    bool m_shrinkingRows; // fewer or as many target rows as source rows
+    bool m_wideSums;      // the row sums need 64 bits
+
+    std::vector<Column> m_columns;
+    std::vector<Weight> m_columnWeights;
+    std::uint64_t m_columnTotal = 1; // the weights of every column add up to this
+
+    // Shrinking rows: the weighted sums of the source rows for the target row
+    // being made and for the next one, per byte of a source row.
+    std::vector<std::uint32_t> m_sums32[2];
+    std::vector<std::uint64_t> m_sums64[2];
+    qint64 m_targetRow = 0; // in stream order
+    // Growing rows: the two latest source rows reduced to the target width.
+    std::vector<std::uint64_t> m_reduced[2];
+    std::vector<std::uint64_t> m_blend;
+
+    std::vector<std::uint64_t> m_rowSums; // one target row before division
+    qint64 m_rowsAdded = 0;
+    QImage m_picture;
+};

@@ -1,0 +1,667 @@
+// The BMP decoder of the picture library on its own: what it refuses, what it
+// shows, the pixels it makes at every size, on one thread and in bounded
+// memory.
+
+#include "bmpwriter.h"
+#include "reference.h"
+
+#include "picture/bmpdecoder.h"
+#include "picture/pictureloader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Green = 0xff00ff00;
+constexpr QRgb Blue = 0xff0000ff;
+constexpr QRgb Yellow = 0xffffff00;
+constexpr QRgb White = 0xffffffff;
+constexpr QRgb Black = 0xff000000;
+
+// A picture of noise, the same for the same seed.
+QImage noise(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000U);
+    return image;
+}
+
+// The palette of the ramp pictures: as many colours as the depth has.
+QList<QRgb> rampPalette(int bitCount)
+{
+    QList<QRgb> palette;
+    const int colours = 1 << bitCount;
+    for (int i = 0; i < colours; ++i)
+        palette.append(qRgb((i * 255) / (colours - 1), (i * 97) & 0xff, 255 - (i * 31) % 256));
+    return palette;
+}
+
+// The stored rows of image (given top row first) as indices into its palette.
+QList<QList<quint32>> indexRows(const QImage &image, const QList<QRgb> &palette)
+{
+    QList<QList<quint32>> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        QList<quint32> row;
+        for (int x = 0; x < image.width(); ++x)
+            row.append(static_cast<quint32>(palette.indexOf(image.pixel(x, y))));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// A picture that uses only the palette's colours, chosen at random.
+QImage paletteNoise(QSize size, const QList<QRgb> &palette, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, palette[static_cast<qsizetype>(random.bounded(static_cast<quint32>(palette.size())))]);
+    return image;
+}
+
+struct Fixture
+{
+    QByteArray bytes;
+    QImage pixels; // what the file holds, as the eye sees it
+};
+
+// image written in one of the stored forms.
+Fixture written(const QImage &image, const QString &form, bool topDown)
+{
+    BmpFile file;
+    file.width = image.width();
+    file.height = topDown ? -image.height() : image.height();
+    QList<QList<quint32>> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        QList<quint32> row;
+        for (int x = 0; x < image.width(); ++x)
+            row.append(image.pixel(x, y) & 0xffffff);
+        rows.append(row);
+    }
+    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    if (form == "24-bit") {
+        file.pixels = packRows(rows, 24, topDown);
+    } else if (form == "32-bit") {
+        file.bitCount = 32;
+        file.pixels = packRows(rows, 32, topDown);
+    } else if (form == "32-bit bit fields") {
+        file.bitCount = 32;
+        file.compression = 3;
+        file.masks = {0xff000000, 0x00ff0000, 0x0000ff00};
+        for (auto &row : rows)
+            for (auto &value : row)
+                value <<= 8;
+        file.pixels = packRows(rows, 32, topDown);
+    } else if (form == "16-bit 5-6-5") {
+        // Only colours that 5 and 6 bits hold exactly: each channel 0 or full.
+        file.bitCount = 16;
+        file.compression = 3;
+        file.masks = {0xf800, 0x07e0, 0x001f};
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb colour = image.pixel(x, y);
+                const int r = qRed(colour) >= 128 ? 255 : 0;
+                const int g = qGreen(colour) >= 128 ? 255 : 0;
+                const int b = qBlue(colour) >= 128 ? 255 : 0;
+                pixels.setPixel(x, y, qRgb(r, g, b));
+                rows[y][x] = (r ? 0xf800U : 0U) | (g ? 0x07e0U : 0U) | (b ? 0x001fU : 0U);
+            }
+        }
+        file.pixels = packRows(rows, 16, topDown);
+    } else {
+        const int bitCount = form.left(form.indexOf('-')).toInt();
+        file.bitCount = static_cast<quint16>(bitCount);
+        file.palette = rampPalette(bitCount);
+        pixels = paletteNoise(image.size(), file.palette, static_cast<quint32>(image.width() * 7 + image.height()));
+        file.pixels = packRows(indexRows(pixels, file.palette), bitCount, topDown);
+    }
+    return {file.bytes(), pixels};
+}
+
+QImage decoded(QByteArray bytes, QSize size = {}, QRgb background = Black)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return decodePicture(buffer, "view.bmp", {size, background});
+}
+
+// What a decode of bytes comes to: "shown" or the failure's kind and words.
+QString outcomeOf(QIODevice &device)
+{
+    try {
+        const QImage picture = decodePicture(device, "view.bmp");
+        return picture.isNull() ? QStringLiteral("a null picture") : QStringLiteral("shown");
+    } catch (const PictureError &error) {
+        return QStringLiteral("refused %1: %2").arg(static_cast<int>(error.failure())).arg(error.what());
+    }
+}
+
+QString outcomeOf(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return outcomeOf(buffer);
+}
+
+// A device over bytes that says it is as long as the file it once was: the
+// file shrank after its size was taken.
+class ShrunkFile : public QBuffer
+{
+public:
+    ShrunkFile(const QByteArray &bytes, qint64 claimedSize)
+        : m_claimedSize(claimedSize)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    [[nodiscard]] qint64 size() const override { return m_claimedSize; }
+
+private:
+    qint64 m_claimedSize;
+};
+
+// An RLE8 bitmap of width x 2 pixels with the palette of four colours.
+QByteArray rle8(int width, const QByteArray &stream, int height = 2)
+{
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bitCount = 8;
+    file.compression = 1;
+    file.palette = {Red, Green, Blue, Yellow};
+    file.pixels = stream;
+    return file.bytes();
+}
+
+QByteArray rle4(int width, const QByteArray &stream, int height = 2)
+{
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bitCount = 4;
+    file.compression = 2;
+    file.palette = {Red, Green, Blue, Yellow};
+    file.pixels = stream;
+    return file.bytes();
+}
+
+QImage rows(const QList<QList<QRgb>> &lines)
+{
+    QImage image(static_cast<int>(lines[0].size()), static_cast<int>(lines.size()), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, lines[y][x]);
+    return image;
+}
+
+// A 32-bit bitmap with an alpha mask in a Windows 4 header, pixels given as
+// 0xAARRGGBB.
+QByteArray withAlpha(const QList<QList<quint32>> &pixels, quint16 bitCount = 32)
+{
+    BmpFile file;
+    file.infoBytes = 108;
+    file.width = static_cast<qint32>(pixels[0].size());
+    file.height = -static_cast<qint32>(pixels.size());
+    file.bitCount = bitCount;
+    file.compression = 3;
+    if (bitCount == 32) {
+        file.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+        file.pixels = packRows(pixels, 32, true);
+    } else {
+        // 4-4-4-4, from the top four bits of each channel.
+        file.masks = {0x0f00, 0x00f0, 0x000f, 0xf000};
+        QList<QList<quint32>> packed = pixels;
+        for (auto &row : packed)
+            for (auto &value : row)
+                value = ((value >> 28) << 12) | (((value >> 20) & 0xf) << 8) | (((value >> 12) & 0xf) << 4)
+                        | ((value >> 4) & 0xf);
+        file.pixels = packRows(packed, 16, true);
+    }
+    return file.bytes();
+}
+
+// The threads of this process, as the system counts them.
+int threadCount()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Writes a bottom-up 24-bit or 8-bit bitmap of width x height row by row, so
+// that it never sits in memory whole: horizontal bands of colour.
+bool writeLarge(const QString &path, int width, int height, int bitCount)
+{
+    BmpFile header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = static_cast<quint16>(bitCount);
+    if (bitCount == 8)
+        header.palette = rampPalette(8);
+    const qint64 rowBytes = (qint64{width} * bitCount + 31) / 32 * 4;
+    QByteArray head = header.bytes();
+    qToLittleEndian(static_cast<quint32>(head.size() + rowBytes * height), head.data() + 2);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    QList<QByteArray> bands;
+    for (int band = 0; band < 8; ++band) {
+        QByteArray row(rowBytes, '\0');
+        for (qint64 x = 0; x < qint64{width} * bitCount / 8; ++x)
+            row[x] = static_cast<char>(band * 32 + static_cast<int>(x % 3) * 7);
+        bands.append(row);
+    }
+    for (int y = 0; y < height; ++y) {
+        if (file.write(bands[static_cast<qsizetype>(qint64{y} * 8 / height)]) != rowBytes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class BmpDecoderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusals_data();
+    void refusals();
+    void everyCutIsRefusedAsCutShort_data();
+    void everyCutIsRefusedAsCutShort();
+    void rleRunsAreClippedAtTheRowEdge_data();
+    void rleRunsAreClippedAtTheRowEdge();
+    void alpha_data();
+    void alpha();
+    void scaledPixelsAreTheExactReference_data();
+    void scaledPixelsAreTheExactReference();
+    void decodesOnOneThread();
+    void memoryStaysWithinTheBudget_data();
+    void memoryStaysWithinTheBudget();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void BmpDecoderTest::refusals_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("words");
+
+    const auto notAPicture = static_cast<int>(PictureFailure::NotAPicture);
+    const auto cutShort = static_cast<int>(PictureFailure::CutShort);
+    const auto tooLarge = static_cast<int>(PictureFailure::TooLarge);
+
+    BmpFile pal8;
+    pal8.bitCount = 8;
+    pal8.palette = rampPalette(8);
+    pal8.pixels = packRows(QList<QList<quint32>>(4, QList<quint32>(4, 9)), 8);
+    const qint64 paletteStart = 14 + 40;
+    pal8.pixelOffset = static_cast<quint32>(paletteStart + qint64{4} * 100);
+    QTest::newRow("pixel data inside the palette") << pal8.bytes() << notAPicture << "inside its palette";
+    pal8.pixelOffset = 0;
+    QTest::newRow("pixel offset 0") << pal8.bytes() << notAPicture << "inside its header";
+    pal8.pixelOffset = 30;
+    QTest::newRow("pixel offset inside the header") << pal8.bytes() << notAPicture << "inside its header";
+    pal8.pixelOffset.reset();
+    {
+        // A palette of 16 colours declared, 256 present in the pixels' place.
+        BmpFile overlap = pal8;
+        overlap.coloursUsed = 256;
+        overlap.palette = rampPalette(4);
+        QTest::newRow("palette overlapping the pixel data") << overlap.bytes() << notAPicture << "inside its palette";
+    }
+    {
+        BmpFile os2 = pal8;
+        os2.infoBytes = 64;
+        os2.bitCount = 16;
+        os2.compression = 3;
+        os2.palette.clear();
+        os2.masks = {0xf800, 0x07e0, 0x001f};
+        QTest::newRow("OS/2 2.x header with method 3") << os2.bytes() << notAPicture << "Huffman";
+    }
+    {
+        BmpFile gaps;
+        gaps.bitCount = 16;
+        gaps.compression = 3;
+        gaps.masks = {0xf00f, 0x00f0, 0x0f00};
+        gaps.pixels = QByteArray(32, '\0');
+        QTest::newRow("bit mask with gaps") << gaps.bytes() << notAPicture << "gaps";
+    }
+    {
+        BmpFile wide;
+        wide.width = bmp::MaxWidth + 1;
+        wide.height = 1;
+        wide.pixels = QByteArray((qint64{wide.width} * 3 + 3) / 4 * 4, '\x40');
+        QTest::newRow("wider than the widest shown") << wide.bytes() << tooLarge << "at most 131072";
+    }
+    {
+        BmpFile liar;
+        liar.width = 5000;
+        liar.height = 5000;
+        liar.pixels = QByteArray(16, '\x7f');
+        QTest::newRow("70 bytes claiming 5000 x 5000") << liar.bytes() << tooLarge << "far more";
+        liar.width = 1;
+        liar.height = 0x7fffffff;
+        QTest::newRow("1 x 2^31-1 over a short file") << liar.bytes() << tooLarge << "far more";
+    }
+    QTest::newRow("RLE claiming 100000 x 100000 in four bytes")
+        << rle8(100000, QByteArray("\x00\x00\x00\x01", 4), 100000) << tooLarge << "RLE data draw";
+    QTest::newRow("RLE run past the last row") << rle8(3, QByteArray("\x00\x00\x00\x00\x02\x01\x00\x01", 8))
+                                               << notAPicture << "past the end of the picture (row 3 of 2)";
+    QTest::newRow("RLE literal past the last row")
+        << rle8(3, QByteArray("\x00\x00\x00\x00\x00\x03\x01\x02\x03\x00", 10)) << notAPicture
+        << "past the end of the picture (row 3 of 2)";
+    QTest::newRow("RLE move past the right edge")
+        << rle8(3, QByteArray("\x01\x01\x00\x02\x03\x00", 6)) << notAPicture << "past the end of the picture";
+    QTest::newRow("RLE move past the top")
+        << rle8(3, QByteArray("\x00\x02\x00\x03", 4)) << notAPicture << "past the end of the picture";
+    QTest::newRow("RLE8 colour past the palette")
+        << rle8(3, QByteArray("\x03\x04\x00\x01", 4)) << notAPicture << "colour 4 of a palette of 4";
+    QTest::newRow("RLE4 colour past the palette")
+        << rle4(3, QByteArray("\x03\x15\x00\x01", 4)) << notAPicture << "colour 5 of a palette of 4";
+    QTest::newRow("RLE stream without its last row")
+        << rle8(3, QByteArray("\x03\x01\x00\x00", 4)) << cutShort << "inside its RLE data (row 2 of 2)";
+    QTest::newRow("BM alone") << QByteArray("BM") << cutShort << "its header ends after 2 bytes";
+    QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notAPicture
+                           << "it holds a PNG picture; only BMP pictures are shown";
+}
+
+// Each is refused with its kind and words that say why, naming the file.
+void BmpDecoderTest::refusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, failure);
+    QFETCH(QString, words);
+
+    const QString seen = outcomeOf(content);
+    QVERIFY2(seen.startsWith(QStringLiteral("refused %1: The picture \"view.bmp\" cannot be shown: ").arg(failure)),
+             qPrintable(seen));
+    QVERIFY2(seen.contains(words), qPrintable(seen));
+}
+
+void BmpDecoderTest::everyCutIsRefusedAsCutShort_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // How many bytes at the end the file can go without: the padding of its
+    // last row, or the end of an RLE stream after its last pixel.
+    QTest::addColumn<int>("spare");
+
+    const QImage picture = noise({7, 5}, 3);
+    for (const auto &[form, spare] :
+         {std::pair{"24-bit", 3}, std::pair{"8-bit", 1}, std::pair{"4-bit", 0}, std::pair{"1-bit", 3},
+          std::pair{"16-bit 5-6-5", 2}, std::pair{"32-bit bit fields", 0}})
+        QTest::newRow(form) << written(picture, QString::fromLatin1(form), false).bytes << spare;
+    // A row of three green, then a literal of three padded to an even length.
+    QTest::newRow("RLE8") << rle8(3, QByteArray("\x03\x01\x00\x00\x00\x03\x01\x02\x03\x00\x00\x01", 12)) << 3;
+    QTest::newRow("RLE4") << rle4(3, QByteArray("\x03\x12\x00\x00\x00\x03\x12\x30\x00\x01", 10)) << 2;
+}
+
+// A file cut anywhere, or one that shrinks while it is read, is refused as
+// cut short: never shown with rows it does not hold.
+void BmpDecoderTest::everyCutIsRefusedAsCutShort()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, spare);
+    QCOMPARE(outcomeOf(content), "shown");
+    const QString prefix = QStringLiteral("refused %1: The picture \"view.bmp\" cannot be shown: it is cut short (")
+                               .arg(static_cast<int>(PictureFailure::CutShort));
+    // From past the "BM" that tells a bitmap.
+    for (qsizetype cut = 2; cut < content.size(); ++cut) {
+        const QByteArray left = content.left(cut);
+        const bool shows = cut >= content.size() - spare;
+        const QString cutFile = outcomeOf(left);
+        QVERIFY2(shows ? cutFile == "shown" : cutFile.startsWith(prefix),
+                 qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(cutFile)));
+        ShrunkFile shrunk(left, content.size());
+        const QString shrinking = outcomeOf(shrunk);
+        QVERIFY2(shows ? shrinking == "shown" : shrinking.startsWith(prefix),
+                 qPrintable(QStringLiteral("shrunk to %1: %2").arg(cut).arg(shrinking)));
+    }
+}
+
+void BmpDecoderTest::rleRunsAreClippedAtTheRowEdge_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QImage>("expected");
+
+    // Three pixels a row; the bottom row is stored first.
+    QTest::newRow("RLE8 run of 4 in a row of 3") << rle8(3, QByteArray("\x04\x01\x00\x00\x02\x02\x01\x03\x00\x01", 10))
+                                                 << rows({{Blue, Blue, Yellow}, {Green, Green, Green}});
+    QTest::newRow("RLE8 literal of 4 in a row of 3, padded to 4 pixels as a writer pads")
+        << rle8(3, QByteArray("\x00\x04\x01\x02\x03\x00\x00\x00\x03\x02\x00\x01", 12))
+        << rows({{Blue, Blue, Blue}, {Green, Blue, Yellow}});
+    QTest::newRow("RLE8 two runs past the edge") << rle8(3, QByteArray("\x02\x03\x02\x02\x00\x00\x05\x01\x00\x01", 10))
+                                                 << rows({{Green, Green, Green}, {Yellow, Yellow, Blue}});
+    QTest::newRow("RLE4 run of 6 in a row of 3") << rle4(3, QByteArray("\x06\x12\x00\x00\x03\x33\x00\x01", 8))
+                                                 << rows({{Yellow, Yellow, Yellow}, {Green, Blue, Green}});
+    QTest::newRow("RLE4 literal of 5 in a row of 3")
+        << rle4(3, QByteArray("\x00\x05\x32\x10\x00\x00\x00\x00\x03\x11\x00\x01", 12))
+        << rows({{Green, Green, Green}, {Yellow, Blue, Green}});
+}
+
+// A writer that pads every row with a run past its edge makes ordinary
+// pictures: what passes the edge is dropped and the next row is intact.
+void BmpDecoderTest::rleRunsAreClippedAtTheRowEdge()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QImage, expected);
+    QImage picture;
+    try {
+        picture = decoded(content);
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(picture, expected);
+}
+
+void BmpDecoderTest::alpha_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QImage>("expected");
+
+    QTest::newRow("32-bit, alpha zero everywhere: opaque")
+        << withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}) << Blue
+        << rows({{Red, Green}, {Blue, White}});
+    QTest::newRow("16-bit 4-4-4-4, alpha zero everywhere: opaque")
+        << withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}, 16) << Blue
+        << rows({{Red, Green}, {Blue, White}});
+    // Red at alpha 128 over blue: red 255 * 128 / 255 = 128, blue
+    // 255 * 127 / 255 = 127; alpha 0 shows the background alone, 255 the
+    // pixel alone, even where other pixels have alpha.
+    QTest::newRow("32-bit, real alpha over blue")
+        << withAlpha({{0x80ff0000, 0x00ff0000}, {0xff00ff00, 0x40ffffff}}) << Blue
+        << rows({{qRgb(128, 0, 127), Blue}, {Green, qRgb(64, 64, 255)}});
+    QTest::newRow("32-bit, real alpha over grey") << withAlpha({{0x80ff0000, 0x01000000}}) << qRgb(200, 200, 200)
+                                                  << rows({{qRgb(228, 100, 100), qRgb(199, 199, 199)}});
+    // 0x8 of 0xf is 136 of 255: red 255 * 136 / 255 = 136, blue 119.
+    QTest::newRow("16-bit 4-4-4-4, real alpha over blue")
+        << withAlpha({{0x80ff0000, 0xff00ff00}}, 16) << Blue << rows({{qRgb(136, 0, 119), Green}});
+}
+
+// A 32-bit bitmap without real alpha shows its colours; real alpha is laid
+// over the background the picture is shown on.
+void BmpDecoderTest::alpha()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QRgb, background);
+    QFETCH(QImage, expected);
+    QImage picture;
+    try {
+        picture = decoded(content, {}, background);
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(picture, expected);
+    // Scaled, the same colours are averaged.
+    const QSize larger(expected.width() * 3, expected.height() * 2 + 1);
+    QCOMPARE(decoded(content, larger, background), reference::scaled(expected, larger));
+}
+
+void BmpDecoderTest::scaledPixelsAreTheExactReference_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QImage>("pixels");
+    QTest::addColumn<QSize>("target");
+
+    const QList<QPair<QSize, QSize>> sizes = {
+        {{37, 29}, {11, 7}},    // smaller both ways
+        {{37, 29}, {37, 29}},   // its own size
+        {{37, 29}, {80, 61}},   // larger both ways
+        {{37, 29}, {12, 70}},   // narrower and taller
+        {{37, 29}, {90, 5}},    // wider and lower
+        {{1, 1}, {13, 9}},      // one pixel spread over many
+        {{301, 3}, {7, 2}},     // long and low, into few
+        {{3, 257}, {1, 17}},    // tall and thin, into one column
+        {{640, 480}, {13, 11}}, // ratios with remainders
+    };
+    const QStringList forms = {"24-bit", "32-bit", "32-bit bit fields", "16-bit 5-6-5", "8-bit", "4-bit", "1-bit"};
+    quint32 seed = 1;
+    for (const auto &[source, target] : sizes) {
+        for (const QString &form : forms) {
+            for (const bool topDown : {false, true}) {
+                const Fixture fixture = written(noise(source, seed++), form, topDown);
+                QTest::addRow("%dx%d %s %s into %dx%d", source.width(), source.height(), qPrintable(form),
+                              topDown ? "top-down" : "bottom-up", target.width(), target.height())
+                    << fixture.bytes << fixture.pixels << target;
+            }
+        }
+    }
+}
+
+// Each target pixel is the exact area average of the source pixels it covers
+// along a shrinking axis, and the linear interpolation of the nearest two along
+// a growing one: the reference computes it pixel by pixel from the picture the
+// test wrote.
+void BmpDecoderTest::scaledPixelsAreTheExactReference()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QImage, pixels);
+    QFETCH(QSize, target);
+    QImage picture;
+    try {
+        picture = decoded(content, target);
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    QCOMPARE(reference::largestDifference(picture, reference::scaled(pixels, target)), 0);
+}
+
+// Decoding and scaling start no thread: the program does all its work on one.
+void BmpDecoderTest::decodesOnOneThread()
+{
+    const QString path = m_dir.filePath("threads.bmp");
+    QVERIFY(writeLarge(path, 3000, 2000, 24));
+    const int before = threadCount();
+    for (const QSize target : {QSize(801, 817), QSize(3000, 2000), QSize(4000, 3000)})
+        QCOMPARE(loadPicture(path, {target}).size(), target);
+    // A helper thread, once started, stays a while after its work is done.
+    QCOMPARE(threadCount(), before);
+}
+
+void BmpDecoderTest::memoryStaysWithinTheBudget_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("bitmap");
+    QTest::addColumn<int>("bitCount");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QString>("seen");
+
+    QTest::newRow("8000x8000 24-bit into 801x817")
+        << "large24.bmp" << QSize(8000, 8000) << 24 << QSize(801, 817) << "shown 801x817";
+    QTest::newRow("8000x8000 8-bit into 801x817")
+        << "large8.bmp" << QSize(8000, 8000) << 8 << QSize(801, 817) << "shown 801x817";
+    QTest::newRow("the widest into 801x817")
+        << "wide.bmp" << QSize(bmp::MaxWidth, 40) << 24 << QSize(801, 817) << "shown 801x817";
+    QTest::newRow("8000x8000 24-bit at its own size")
+        << "large24.bmp" << QSize(8000, 8000) << 24 << QSize() << "refused 7: The picture";
+}
+
+// In a process that may not grow by more than the target picture and the
+// working budget (and some room for the system's own allocations), a view of
+// any size is shown; a picture that needs more is refused as out of memory,
+// in words, without hanging.
+void BmpDecoderTest::memoryStaysWithinTheBudget()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, bitmap);
+    QFETCH(int, bitCount);
+    QFETCH(QSize, target);
+    QFETCH(QString, seen);
+
+    const QString path = m_dir.filePath(file);
+    if (!QFile::exists(path))
+        QVERIFY(writeLarge(path, bitmap.width(), bitmap.height(), bitCount));
+    const qint64 targetBytes = qint64{std::max(target.width(), 1)} * std::max(target.height(), 1) * 4;
+    const qint64 room = targetBytes + bmp::WorkingBudgetBytes + qint64{8} * 1024 * 1024;
+    QProcess child;
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--limited", QString::number(room), path, QString::number(target.width()), QString::number(target.height())});
+    QVERIFY2(child.waitForFinished(120000), "the load under a limit hangs");
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(said.startsWith(seen), qPrintable(said + QString::fromLocal8Bit(child.readAllStandardError())));
+    if (seen.startsWith("refused"))
+        QVERIFY2(said.endsWith("cannot be shown: there is not enough memory."), qPrintable(said));
+}
+
+// The address space this process has mapped now, in bytes.
+static qint64 mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Run as "--limited BYTES PATH WIDTH HEIGHT", the program limits its address
+// space to what it has mapped plus BYTES, loads PATH at WIDTH x HEIGHT (its
+// own size when 0 x 0) and says what came of it.
+int main(int argc, char *argv[])
+{
+    if (argc == 6 && qstrcmp(argv[1], "--limited") == 0) {
+        QGuiApplication application(argc, argv);
+        const QSize target(QByteArray(argv[4]).toInt(), QByteArray(argv[5]).toInt());
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        const qint64 limit = mappedBytes() + QByteArray(argv[2]).toLongLong();
+        const rlimit space{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            return 2;
+        try {
+            const QImage picture = loadPicture(path, {target});
+            std::printf("shown %dx%d\n", picture.width(), picture.height());
+        } catch (const PictureError &error) {
+            std::printf("refused %d: %s\n", static_cast<int>(error.failure()), error.what());
+        }
+        return 0;
+    }
+    QGuiApplication application(argc, argv);
+    BmpDecoderTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bmpdecoder.moc"
