@@ -14,10 +14,10 @@
 }
 
 // Skips the running test, or fails it on CI, for want of what.
-#define QUILLMARK_MISSING(what)                                                                                        \
-    do {                                                                                                               \
-        const QByteArray missing_ = QStringLiteral("Missing: %1").arg(what).toLocal8Bit();                             \
-        if (onCi())                                                                                                    \
-            QFAIL(missing_.constData());                                                                               \
-        QSKIP(missing_.constData());                                                                                   \
+#define QUILLMARK_MISSING(what) \
+    do { \
+        const QByteArray missing_ = QStringLiteral("Missing: %1").arg(what).toLocal8Bit(); \
+        if (onCi()) \
+            QFAIL(missing_.constData()); \
+        QSKIP(missing_.constData()); \
     } while (false)

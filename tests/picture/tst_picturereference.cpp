@@ -53,7 +53,8 @@ QString runScript(const char *name, const QStringList &arguments, QString &failu
         return {};
     }
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        failure = QStringLiteral("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(python.readAllStandardError()));
+        failure = QStringLiteral("%1 failed: %2")
+                      .arg(QLatin1String(name), QString::fromLocal8Bit(python.readAllStandardError()));
         return {};
     }
     return QString::fromLocal8Bit(python.readAllStandardOutput());
@@ -165,8 +166,7 @@ void PictureReferenceTest::bmpsuiteMatchesAnIndependentDecoder_data()
         // this decoder rounds to the nearest, which can be one more.
         const int tolerance = name.startsWith("rgb16") ? 1 : 0;
         const QString decodedBy = sameAs.value(name, name);
-        QTest::newRow(qPrintable(name)) << QString() << path << QDir(folder).filePath(decodedBy + ".ppm")
-                                        << tolerance;
+        QTest::newRow(qPrintable(name)) << QString() << path << QDir(folder).filePath(decodedBy + ".ppm") << tolerance;
     }
     for (const QString &line : said.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(sameAs.contains(line.section(' ', 1, 1).chopped(1)), qPrintable(line));
