@@ -2,6 +2,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "placement.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -119,11 +120,10 @@ void ResultsTest::window()
     QCOMPARE(results.font().pointSizeF(), 12.0);
     QVERIFY(results.font().bold());
 
-    // A client area of 7530 by 6510 twips. The test platform's screen is 800 by
-    // 800 pixels and frames a window with 2 pixels on every side: the whole
-    // window, 506 by 438, stands centred at 147,181.
-    QCOMPARE(results.geometry(), QRect(149, 183, 502, 434));
-    QCOMPARE(results.frameGeometry(), QRect(147, 181, 506, 438));
+    // A client area of 7530 by 6510 twips, the window framed and centred on
+    // the screen.
+    QCOMPARE(results.size(), QSize(502, 434));
+    QCOMPARE(placeOnScreen(results), QStringLiteral("centred"));
     // The table, 7455 by 6495 twips, at the top left corner.
     QCOMPARE(results.imgTable->geometry(), QRect(0, 0, 497, 433));
 
@@ -216,7 +216,8 @@ void ResultsTest::closedStartsAfresh()
     QVERIFY(QTest::qWaitForWindowExposed(&results));
     QCOMPARE(visibleResultWindows(), 1);
     QVERIFY(!watcher.tableShown);
-    QCOMPARE(results.geometry(), QRect(149, 183, 502, 434));
+    QCOMPARE(results.size(), QSize(502, 434));
+    QCOMPARE(placeOnScreen(results), QStringLiteral("centred"));
     QCOMPARE(results.imgTable->geometry(), QRect(0, 0, 497, 433));
     QCOMPARE(centreColour(results.imgTable), DynaTableColour);
 }

@@ -5,6 +5,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "placement.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -154,11 +155,10 @@ void SelectionTest::window()
     QVERIFY(!dialog.parentWidget());
     QCOMPARE(dialog.windowModality(), Qt::NonModal);
     QCOMPARE(dialog.windowState(), Qt::WindowNoState);
-    // A client area of 6390 by 4050 twips. The test platform's screen is 800 by
-    // 800 pixels and frames a window with 2 pixels on every side: the whole
-    // window, 430 by 274, stands centred at 185,263.
-    QCOMPARE(dialog.geometry(), QRect(187, 265, 426, 270));
-    QCOMPARE(dialog.frameGeometry(), QRect(185, 263, 430, 274));
+    // A client area of 6390 by 4050 twips, the window framed and centred on
+    // the screen.
+    QCOMPARE(dialog.size(), QSize(426, 270));
+    QCOMPARE(placeOnScreen(dialog), QStringLiteral("centred"));
     QCOMPARE(dialog.font().family(), QStringLiteral("Arial"));
     QCOMPARE(dialog.font().pointSizeF(), 12.0);
     QVERIFY(dialog.font().bold());
@@ -368,7 +368,8 @@ void SelectionTest::closedStartsAfresh()
     clickLoadTestSuite();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(visibleDialogs(), 1);
-    QCOMPARE(dialog.geometry(), QRect(187, 265, 426, 270));
+    QCOMPARE(dialog.size(), QSize(426, 270));
+    QCOMPARE(placeOnScreen(dialog), QStringLiteral("centred"));
     // The folder list is back at its start: the root shut, the cursor on it
     // or nowhere.
     const QModelIndex root = foldersOf(*dialog.Dir1).index(QDir::rootPath());
