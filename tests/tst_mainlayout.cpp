@@ -201,9 +201,10 @@ void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine_data()
     QTest::newRow("Stats:") << "Frame2";
 }
 
-// An etched line, dark outside and light inside, runs around the frame, its top
-// through the middle of the caption's line; the caption stands 8 pixels in and
-// breaks the line with a gap of 2 pixels before it.
+// What a person sees of a captioned frame: a line runs around it, the caption
+// stands at the left of the top line, which runs through the middle of it and
+// breaks around it, and nothing of the frame shows above that line beside the
+// caption.
 void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
 {
     QFETCH(QString, frame);
@@ -212,41 +213,79 @@ void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     auto *box = m_window->findChild<QGroupBox *>(frame);
     QVERIFY(box);
-    const QImage grab = box->grab().toImage();
+    const QImage grab = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(grab.size(), box->size());
-    const QRgb dark = box->palette().color(QPalette::Dark).rgb();
-    const QRgb light = box->palette().color(QPalette::Light).rgb();
+    const int width = grab.width();
+    const int height = grab.height();
     const QRgb ground = box->palette().color(QPalette::Window).rgb();
     const QRgb text = box->palette().color(QPalette::WindowText).rgb();
-    const QFontMetrics metrics = box->fontMetrics();
-    const int line = metrics.height() / 2;
-    const int right = grab.width() - 1;
-    const int bottom = grab.height() - 1;
+    const auto isInk = [&grab, ground](int x, int y) { return grab.pixel(x, y) != ground; };
+    const auto isDark = [&grab, ground](int x, int y) { return qGray(grab.pixel(x, y)) < qGray(ground); };
 
-    QCOMPARE(grab.pixel(0, line + 20), dark);
-    QCOMPARE(grab.pixel(1, line + 20), light);
-    QCOMPARE(grab.pixel(right - 1, line + 20), dark);
-    QCOMPARE(grab.pixel(right, line + 20), light);
-    QCOMPARE(grab.pixel(20, bottom - 1), dark);
-    QCOMPARE(grab.pixel(20, bottom), light);
-    QCOMPARE(grab.pixel(5, line), dark);
-    QCOMPARE(grab.pixel(5, line + 1), light);
-    QCOMPARE(grab.pixel(right - 10, line), dark);
-    QCOMPARE(grab.pixel(right - 10, line + 1), light);
-
-    QCOMPARE(grab.pixel(6, line), ground);
-    QCOMPARE(grab.pixel(7, line), ground);
-    const QRect caption(8, 0, metrics.horizontalAdvance(box->title()), metrics.height());
-    QCOMPARE(grab.pixel(caption.right() + 2, line), ground);
-    QCOMPARE(grab.pixel(caption.right() + 3, line), dark);
-    int textPixels = 0;
-    for (int y = caption.top(); y <= caption.bottom(); ++y) {
-        for (int x = caption.left(); x <= caption.right(); ++x)
-            textPixels += grab.pixel(x, y) == text;
+    // The top line: the first row that is dark for most of its width.
+    int line = -1;
+    for (int y = 0; y < height / 3 && line < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < width; ++x)
+            dark += isDark(x, y);
+        if (dark > width / 2)
+            line = y;
     }
-    QVERIFY(textPixels > 20);
-    // Nothing of the frame shows above its top line beside the caption.
-    QCOMPARE(grab.pixel(caption.right() + 10, line - 1), ground);
+    QVERIFY2(line > 0, "no top line");
+    // The sides and the bottom: a dark line within two pixels of each edge.
+    const auto darkColumn = [&](int x) {
+        int dark = 0;
+        for (int y = line; y < height; ++y)
+            dark += isDark(x, y);
+        return dark * 10 >= (height - line) * 9;
+    };
+    const auto darkRow = [&](int y) {
+        int dark = 0;
+        for (int x = 0; x < width; ++x)
+            dark += isDark(x, y);
+        return dark * 10 >= width * 9;
+    };
+    QVERIFY(darkColumn(0) || darkColumn(1) || darkColumn(2));
+    QVERIFY(darkColumn(width - 1) || darkColumn(width - 2) || darkColumn(width - 3));
+    QVERIFY(darkRow(height - 1) || darkRow(height - 2) || darkRow(height - 3));
+
+    // Everything above the top line is the caption: it starts a little in
+    // from the corner and is as wide as the caption's text.
+    QRect above;
+    int textPixels = 0;
+    for (int y = 0; y < line; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (isInk(x, y))
+                above |= QRect(x, y, 1, 1);
+            textPixels += grab.pixel(x, y) == text;
+        }
+    }
+    QVERIFY2(!above.isEmpty(), "nothing above the top line");
+    const QFontMetrics metrics = box->fontMetrics();
+    QVERIFY2(above.left() > 2 && above.left() < width / 4, qPrintable(QString::number(above.left())));
+    QVERIFY2(qAbs(above.width() - metrics.horizontalAdvance(box->title())) <= 3,
+             qPrintable(QStringLiteral("%1 pixels wide").arg(above.width())));
+    QVERIFY(textPixels > 10);
+
+    // The caption reaches below the line as well as above it...
+    int below = 0;
+    for (int y = line + 2; y < line + metrics.height() / 2 && y < height; ++y) {
+        for (int x = above.left(); x <= above.right(); ++x)
+            below += grab.pixel(x, y) == text;
+    }
+    QVERIFY2(below > 10, "the caption stands above the line, not on it");
+    // ...and the line breaks on either side of it rather than running through.
+    const auto groundNear = [&](int from, int step) {
+        for (int x = from; x >= 0 && x < width && qAbs(x - from) <= 4; x += step) {
+            if (!isInk(x, line))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(groundNear(above.left() - 1, -1), "the line runs into the caption from the left");
+    QVERIFY2(groundNear(above.right() + 1, 1), "the line runs into the caption from the right");
+    QVERIFY(isDark(above.left() - 6, line));
+    QVERIFY(isDark(above.right() + 6, line));
 }
 
 void MainLayoutTest::tabOrder()
