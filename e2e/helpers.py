@@ -213,6 +213,13 @@ class Session:
                 found[fields[7]] = (fields[0],) + tuple(int(v) for v in fields[2:6])
         return found
 
+    def stacking(self):
+        """The titles of the managed windows, from the bottom of the stack to the top."""
+        output = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
+        ids = [int(v, 16) for v in output.split("#", 1)[1].replace(",", " ").split()] if "#" in output else []
+        titles = {int(window[0], 16): title for title, window in self.windows().items()}
+        return [titles[i] for i in ids if i in titles]
+
     def client_geometry(self, title):
         """The client area of a window, without its frame: (x, y, width, height)."""
         window = self.windows()[title][0]

@@ -301,6 +301,16 @@ def dialog_place(viewer, folder):
         wait_until(lambda: centred(session, DIALOG), "the dialog centred on the screen")
         first = app.client(DIALOG)
 
+        # A click on the main window puts it in front of the dialog; the next
+        # "Load Test Suite" brings the dialog to the front again.
+        left, top, _, _ = app.client()
+        x, y, width, height = MAIN_CONTROLS["Legend"]
+        session.click(left + x + width - 10, top + y + height - 10)
+        wait_until(lambda: session.stacking()[-1:] == [MAIN], "the main window in front of the dialog")
+        app.click("Load Test Suite")
+        wait_until(lambda: session.stacking()[-1:] == [DIALOG], "the dialog in front of the main window again")
+        expect(app.client(DIALOG), first, "the dialog brought to the front where it stood")
+
         session.move_window(DIALOG, 100, 150)
         wait_until(lambda: app.client(DIALOG) != first, "the dialog to move")
         moved = app.client(DIALOG)
