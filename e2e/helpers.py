@@ -95,9 +95,12 @@ def _end(process):
 class Session:
     """Xvfb on a free display, D-Bus, the accessibility bus and openbox."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, panel=0):
         self.width = width
         self.height = height
+        # The height of a panel along the foot of the screen, which the window
+        # manager keeps clear of windows, as a desktop's task bar.
+        self.panel = panel
         self.scratch = tempfile.TemporaryDirectory(prefix="quillmark-e2e-")
         self.processes = []
         self.env = {}
@@ -142,7 +145,12 @@ class Session:
                           stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
-        self._spawn(["openbox"], stderr=subprocess.DEVNULL)
+        config = os.path.join(self.scratch.name, "openbox.xml")
+        with open(config, "w", encoding="ascii") as rc:
+            rc.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
+                     f'<margins><top>0</top><bottom>{self.panel}</bottom><left>0</left><right>0</right></margins>\n'
+                     '</openbox_config>\n')
+        self._spawn(["openbox", "--config-file", config], stderr=subprocess.DEVNULL)
         wait_until(lambda: self.run(["wmctrl", "-m"], check=False), "the window manager")
         # The driver itself reads the accessibility bus of this session.
         os.environ.update(self.env)
@@ -212,6 +220,11 @@ class Session:
             if len(fields) == 8:
                 found[fields[7]] = (fields[0],) + tuple(int(v) for v in fields[2:6])
         return found
+
+    def workarea(self):
+        """The part of the screen that windows are placed and maximized in: (x, y, width, height)."""
+        output = self.run(["xprop", "-root", "_NET_WORKAREA"])
+        return tuple(int(v) for v in output.split("=", 1)[1].split(",")[:4])
 
     def stacking(self):
         """The titles of the managed windows, from the bottom of the stack to the top."""

@@ -193,9 +193,12 @@ class Viewer:
 
 
 def centred(session, title):
-    """The window's frame, title bar included, stands in the middle of the screen."""
+    """The window's frame, title bar included, stands in the middle of the
+    screen's work area (all of the screen but the panels)."""
     left, top, width, height = session.frame_geometry(title)
-    return abs(2 * left + width - session.width) <= 1 and abs(2 * top + height - session.height) <= 1
+    area_left, area_top, area_width, area_height = session.workarea()
+    return (abs(2 * (left - area_left) + width - area_width) <= 1
+            and abs(2 * (top - area_top) + height - area_height) <= 1)
 
 
 # The scenarios.
@@ -367,6 +370,30 @@ def results_window(viewer, folder):
         app.wait_ended(0)
 
 
+def panel(viewer, folder):
+    """With a panel along the foot of the screen, the main window fills the rest
+    of it, and the dialog and the results window stand centred in that rest."""
+    write_views(folder)
+    with Session(panel=64) as session:
+        expect(session.workarea(), (0, 0, 1280, 960), "the work area above the panel")
+        app = Viewer(session, viewer, folder)
+        left, top, width, height = app.client()
+        expect((left, width, top + height), (0, 1280, 960), "the maximized client area above the panel")
+
+        app.click("Load Test Suite")
+        wait_until(lambda: app.shown(DIALOG), "the dialog")
+        wait_until(lambda: centred(session, DIALOG), "the dialog centred above the panel")
+        app.click("Select", app.a11y.wait_for(DIALOG, "frame"))
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+
+        app.click_picture(double=True)
+        wait_until(lambda: app.shown(RESULTS), "the results window")
+        wait_until(lambda: centred(session, RESULTS), "the results window centred above the panel")
+
+        app.click("Quit")
+        app.wait_ended(0)
+
+
 # What the scale-factor run measures on the screen, relative to the main
 # window's client area: rectangles of one colour, found from a point inside
 # each, and the buttons, found from a point on their face as everything that
@@ -517,7 +544,7 @@ def focus_mark(viewer, folder):
         app.wait_ended(0)
 
 
-SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, scaled,
+SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel, scaled,
                                      focus_mark)}
 
 if __name__ == "__main__":

@@ -46,6 +46,7 @@ private slots:
     void colours();
     void framesSetTheirCaptionIntoTheTopLine_data();
     void framesSetTheirCaptionIntoTheTopLine();
+    void legendCaptionAtTheTopLeft();
     void tabOrder();
     void statsTakesNoClickAndNoFocus();
     void statsShowsAWholeReport();
@@ -286,6 +287,32 @@ void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
     QVERIFY2(groundNear(above.right() + 1, 1), "the line runs into the caption from the right");
     QVERIFY(isDark(above.left() - 6, line));
     QVERIFY(isDark(above.right() + 6, line));
+}
+
+// "Legend:" reads at the top left of the white legend, above its first row of
+// swatches (360 twips, 24 pixels, below the legend's top edge).
+void MainLayoutTest::legendCaptionAtTheTopLeft()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QLabel *const legend = m_window->lblLegend;
+    const QImage grab = legend->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb white = 0xffffffff;
+    QRect ink;
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+            if (grab.pixel(x, y) != white)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(!ink.isEmpty(), "no caption");
+    QVERIFY2(ink.left() < 8 && ink.top() < 8 && ink.bottom() < 24,
+             qPrintable(QStringLiteral("the caption spans %1,%2 to %3,%4")
+                            .arg(ink.left())
+                            .arg(ink.top())
+                            .arg(ink.right())
+                            .arg(ink.bottom())));
+    QVERIFY(qAbs(ink.width() - legend->fontMetrics().horizontalAdvance(legend->text())) <= 3);
 }
 
 void MainLayoutTest::tabOrder()
