@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Resident memory of the viewer before and after it shows an 8000 by 8000 view,
-measured from outside: the real binary runs in a private X session in a folder
-that holds only that view, a click on the picture area shows it, and the
-process's own figures in /proc are read once the picture is on screen."""
+"""Resident memory of the viewer before, during and after it shows a view of
+8000 by 8000 pixels (and smaller ones), measured from outside: the real binary
+runs in a private X session in a folder that holds only that view, a click on
+the picture area shows it, and the process's own figures in /proc are read
+once the picture is on screen. The peak is the largest resident size of the
+process (VmHWM) over its resident size before the click: what showing the view
+added at its highest."""
 
 import argparse
 import os
@@ -21,7 +24,9 @@ PICTURE_AREA = (280, 8, 1081, 825)
 # One colour all over, so that the scaled picture has exactly this colour too.
 COLOUR = (0x20, 0x80, 0xC0)
 TIMEOUT = 60.0
-GOAL_MB = 20.0
+GOAL_MB = 16.0
+# The views measured: side and bits per pixel.
+VIEWS = [(8000, 24), (8000, 8), (4000, 24), (4000, 8), (800, 24)]
 
 
 def write_bitmap(path, side, bits_per_pixel):
@@ -134,23 +139,23 @@ def main():
     if not os.access(viewer, os.X_OK):
         sys.exit(f"{viewer} is missing: build the default preset first")
 
-    print("Resident memory of the viewer around showing an 8000x8000 view")
-    print(f"{'bitmap':<16} {'before':>9} {'after':>9} {'added':>9} {'peak':>9}")
+    print("Resident memory of the viewer around showing a view")
+    print(f"{'bitmap':<16} {'before':>9} {'after':>9} {'added':>9} {'peak added':>11}")
     within = True
     with XSession() as session:
-        for bits_per_pixel in (24, 8):
+        for side, bits_per_pixel in VIEWS:
+            label = f"{side}x{side} {bits_per_pixel:>2}-bit"
             try:
-                before, after, peak = measure(session, viewer, 8000, bits_per_pixel)
+                before, after, peak = measure(session, viewer, side, bits_per_pixel)
             except RuntimeError as failure:
-                print(f"8000x8000 {bits_per_pixel:>2}-bit  not shown: {failure}")
+                print(f"{label:<16} not shown: {failure}")
                 within = False
                 continue
             added = (after - before) / 1024
-            within = within and added <= GOAL_MB
-            print(f"8000x8000 {bits_per_pixel:>2}-bit  {before / 1024:7.1f}MB {after / 1024:7.1f}MB "
-                  f"{added:7.1f}MB {peak / 1024:7.1f}MB")
-    print(f"goal: at most {GOAL_MB:.0f} MB added once the load is done; "
-          f"peak is the largest resident size of the whole run")
+            peak_added = (peak - before) / 1024
+            within = within and peak_added <= GOAL_MB
+            print(f"{label:<16} {before / 1024:7.1f}MB {after / 1024:7.1f}MB {added:7.1f}MB {peak_added:9.1f}MB")
+    print(f"goal: at most {GOAL_MB:.0f} MB added at the peak of showing any view")
     return 0 if within else 1
 
 

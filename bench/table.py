@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Prints the benchmark figures of a Google Benchmark JSON file as tables: the
-view switch against its floor for every bitmap, then the other benchmarks.
-Each figure is the median over the run's repetitions, in wall-clock time."""
+view switch against Qt's path (its decoder and one smooth scale, as the views
+were shown before) for every bitmap, then the other benchmarks. Each figure is
+the median over the run's repetitions, in wall-clock time."""
 
 import json
 import re
 import sys
+
+
+# The most a view switch may take of Qt's path, by side and depth.
+GOALS = {(800, 24): 0.6, (800, 8): 0.6, (4000, 24): 0.25, (4000, 8): 0.25, (8000, 24): 0.2, (8000, 8): 0.3}
 
 
 def medians(path):
@@ -28,33 +33,34 @@ def main():
     print(f"{context.get('num_cpus', '?')} CPUs, load average "
           f"{', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}")
     print()
-    print("| bitmap | floor | view switch | ratio |")
-    print("| --- | ---: | ---: | ---: |")
-    worst = 0.0
-    floors = []
+    print("| bitmap | Qt's path | view switch | ratio | goal |")
+    print("| --- | ---: | ---: | ---: | ---: |")
+    missed = 0
+    paths = []
     for name in figures:
-        match = re.fullmatch(r"Floor/(\d+)x\d+/(\d+)bit(/real_time)?", name)
+        match = re.fullmatch(r"QtPath/(\d+)x\d+/(\d+)bit(/real_time)?", name)
         if match:
-            floors.append((int(match.group(1)), -int(match.group(2)), name))
-    for side, depth, name in sorted(floors):
-        floor = figures[name]
-        switch = figures.get(name.replace("Floor/", "ViewSwitch/"))
+            paths.append((int(match.group(1)), -int(match.group(2)), name))
+    for side, depth, name in sorted(paths):
+        path = figures[name]
+        switch = figures.get(name.replace("QtPath/", "ViewSwitch/"))
         label = f"{side}x{side} {-depth}-bit"
-        if floor is None or switch is None:
-            print(f"| {label} | {fmt(floor)} | {fmt(switch)} | not measured |")
-            worst = float("inf")
+        goal = GOALS.get((side, -depth))
+        if path is None or switch is None:
+            print(f"| {label} | {fmt(path)} | {fmt(switch)} | not measured | {goal} |")
+            missed += 1
             continue
-        ratio = switch / floor
-        worst = max(worst, ratio)
-        print(f"| {label} | {fmt(floor)} | {fmt(switch)} | {ratio:.2f} |")
+        ratio = switch / path
+        missed += goal is not None and ratio > goal
+        print(f"| {label} | {fmt(path)} | {fmt(switch)} | {ratio:.2f} | {goal} |")
     print()
     print("| benchmark | time |")
     print("| --- | ---: |")
     for name, value in sorted(figures.items()):
-        if not re.match(r"(Floor|ViewSwitch)/", name):
+        if not re.match(r"(QtPath|ViewSwitch)/", name):
             print(f"| {name} | {fmt(value)} |")
     print()
-    print(f"largest view switch / floor: {worst:.2f} (goal: at most 1.10)")
+    print(f"view switches over their goal: {missed}")
 
 
 def fmt(milliseconds):

@@ -1,6 +1,7 @@
-// A view switch as a picture click makes it, against the least that any viewer
-// must do for the same picture: read the file, decode it with Qt's reader and
-// scale it smoothly once to the picture area's size.
+// A view switch as a picture click makes it, against the way it was made
+// before the program decoded its bitmaps itself, which is also what a viewer
+// built on the toolkit alone does: read the file, decode it whole with Qt's
+// reader and scale it smoothly once to the picture area's size.
 
 #include "benchwindow.h"
 #include "pictures.h"
@@ -42,10 +43,10 @@ void viewSwitch(benchmark::State &state, BenchPicture picture)
     }
 }
 
-void floorOfViewSwitch(benchmark::State &state, BenchPicture picture)
+void qtPath(benchmark::State &state, BenchPicture picture)
 {
     const QString path = QDir(folderOf(picture)).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
-    // The floor knows no limit; the viewer's own limit is the loader's business.
+    // Qt's reader would refuse the largest bitmaps at its default limit.
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(0);
     while (state.KeepRunning()) {
@@ -71,7 +72,7 @@ void floorOfViewSwitch(benchmark::State &state, BenchPicture picture)
 void registerViewBenchmarks()
 {
     for (const BenchPicture &picture : BenchPictures) {
-        for (auto [what, function] : {std::pair{"Floor", &floorOfViewSwitch}, std::pair{"ViewSwitch", &viewSwitch}}) {
+        for (auto [what, function] : {std::pair{"QtPath", &qtPath}, std::pair{"ViewSwitch", &viewSwitch}}) {
             benchmark::RegisterBenchmark(qPrintable(nameOf(what, picture)), function, picture)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

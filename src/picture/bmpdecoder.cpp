@@ -478,16 +478,37 @@ void Decoder::convertRow(const uchar *stored, quint32 *row) const
     case 4:
     case 8: {
         const int bits = m_header.bitCount;
-        const int perByte = 8 / bits;
-        const auto mask = static_cast<uchar>((1 << bits) - 1);
         const auto colours = static_cast<qint64>(m_palette.size());
-        for (qint64 x = 0; x < width; ++x) {
-            const int shift = 8 - bits * (1 + static_cast<int>(x % perByte));
-            const qint64 index = (stored[x / perByte] >> shift) & mask;
-            if (index >= colours)
+        // A full palette has a colour for every index; a shorter one is
+        // checked against the largest index of the row.
+        if (colours < (qint64{1} << bits)) {
+            int largest = 0;
+            const qint64 bytes = (width * bits + 7) / 8;
+            const int perByte = 8 / bits;
+            for (qint64 i = 0; i < bytes; ++i) {
+                const int byte = stored[i];
+                const int count = static_cast<int>(std::min<qint64>(perByte, width - i * perByte));
+                for (int k = 0; k < count; ++k)
+                    largest = std::max(largest, (byte >> (8 - bits * (k + 1))) & ((1 << bits) - 1));
+            }
+            if (largest >= colours)
                 refuse(PictureFailure::NotAPicture, m_fileName,
-                       QStringLiteral("it uses colour %1 of a palette of %2").arg(index).arg(colours));
-            row[x] = m_palette[static_cast<std::size_t>(index)];
+                       QStringLiteral("it uses colour %1 of a palette of %2").arg(largest).arg(colours));
+        }
+        const quint32 *palette = m_palette.data();
+        if (bits == 8) {
+            for (qint64 x = 0; x < width; ++x)
+                row[x] = palette[stored[x]];
+        } else if (bits == 4) {
+            for (qint64 x = 0; x + 1 < width; x += 2) {
+                row[x] = palette[stored[x / 2] >> 4];
+                row[x + 1] = palette[stored[x / 2] & 0xf];
+            }
+            if (width & 1)
+                row[width - 1] = palette[stored[width / 2] >> 4];
+        } else {
+            for (qint64 x = 0; x < width; ++x)
+                row[x] = palette[(stored[x / 8] >> (7 - x % 8)) & 1];
         }
         return;
     }

@@ -62,6 +62,40 @@ Between between(qint64 i, qint64 source, qint64 target)
     return {static_cast<std::uint32_t>(first), static_cast<std::uint64_t>(position % (2 * target))};
 }
 
+// The same for sums below 256 times a divisor of at most 2^23, so that every
+// rounded sum is a positive 32-bit integer: one multiplication by the inverse
+// rounded up, which is exact for all of them (the error it adds stays far below
+// 1 / divisor, the least a quotient's fraction can miss a whole number by), and
+// which the compiler can do for many sums at once.
+class Divider32
+{
+public:
+    explicit Divider32(std::uint32_t divisor)
+        : m_half(static_cast<std::int32_t>(divisor / 2))
+        , m_inverse(std::nextafter(1.0 / static_cast<double>(divisor), 2.0))
+    {
+    }
+    void operator()(const std::uint32_t *sums, std::int32_t *quotients, std::size_t count) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            quotients[i] =
+                static_cast<std::int32_t>(static_cast<double>(static_cast<std::int32_t>(sums[i]) + m_half) * m_inverse);
+    }
+
+private:
+    std::int32_t m_half;
+    double m_inverse;
+};
+
+// Growing rows can sum in 32 bits while every rounded sum stays below 2^32.
+bool growsNarrow(QSize source, QSize target, std::uint64_t columnTotal)
+{
+    if (target.height() <= source.height())
+        return false;
+    const std::uint64_t divisor = columnTotal * 2 * static_cast<std::uint64_t>(target.height());
+    return divisor <= (std::uint64_t{1} << 23);
+}
+
 } // namespace
 
 Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
@@ -71,6 +105,7 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     , m_bytesPerPixel(bytesPerPixel)
     , m_shrinkingRows(target.height() <= source.height())
     , m_wideSums(needsWideSums(source))
+    , m_narrowGrowth(false)
     , m_picture(target, QImage::Format_RGB32)
 {
     if (m_picture.isNull())
@@ -85,6 +120,23 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
                 m_sums64[i].assign(samples, 0);
             else
                 m_sums32[i].assign(samples, 0);
+        }
+    } else if ((m_narrowGrowth = growsNarrow(source, target, m_columnTotal))) {
+        for (auto &row : m_reduced32)
+            row.resize(width * Channels);
+        m_blend32.resize(width * Channels);
+        m_quotients.resize(width * Channels);
+        if (target.width() > source.width()) {
+            m_growLeft.resize(width);
+            m_growRight.resize(width);
+            m_growWeight.resize(width);
+            for (std::size_t i = 0; i < width; ++i) {
+                const Weight &left = m_columnWeights[m_columns[i].first];
+                const Weight &right = m_columns[i].count > 1 ? m_columnWeights[m_columns[i].first + 1] : left;
+                m_growLeft[i] = left.source * static_cast<std::uint32_t>(bytesPerPixel);
+                m_growRight[i] = right.source * static_cast<std::uint32_t>(bytesPerPixel);
+                m_growWeight[i] = m_columns[i].count > 1 ? right.weight : 0;
+            }
         }
     } else {
         for (auto &row : m_reduced)
@@ -177,6 +229,38 @@ void Scaler::writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t
                        static_cast<int>(divide(sums[0])));
 }
 
+void Scaler::writeRow(qint64 streamRow, const std::uint32_t *sums, std::uint32_t divisor)
+{
+    const auto y = static_cast<int>(m_topRowFirst ? streamRow : m_target.height() - 1 - streamRow);
+    auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+    std::int32_t *channels = m_quotients.data();
+    const Divider32 divide(divisor);
+    divide(sums, channels, m_quotients.size());
+    for (int x = 0; x < m_target.width(); ++x, channels += Channels)
+        line[x] = qRgb(channels[2], channels[1], channels[0]);
+}
+
+void Scaler::reduceGrowingRow(const uchar *pixels, std::uint32_t *sums)
+{
+    if (m_growLeft.empty()) {
+        // Columns that shrink or keep their number: the general way.
+        reduceRow(pixels, m_rowSums.data());
+        std::copy(m_rowSums.begin(), m_rowSums.end(), sums);
+        return;
+    }
+    const auto total = static_cast<std::uint32_t>(m_columnTotal);
+    const std::size_t width = m_growLeft.size();
+    for (std::size_t i = 0; i < width; ++i, sums += Channels) {
+        const uchar *left = pixels + m_growLeft[i];
+        const uchar *right = pixels + m_growRight[i];
+        const std::uint32_t second = m_growWeight[i];
+        const std::uint32_t first = total - second;
+        sums[0] = left[0] * first + right[0] * second;
+        sums[1] = left[1] * first + right[1] * second;
+        sums[2] = left[2] * first + right[2] * second;
+    }
+}
+
 template <class Acc>
 void Scaler::addRowShrinking(const uchar *pixels, Acc *current, Acc *next)
 {
@@ -208,24 +292,45 @@ void Scaler::addRowShrinking(const uchar *pixels, Acc *current, Acc *next)
 
 void Scaler::addRowGrowing(const uchar *pixels)
 {
-    std::swap(m_reduced[0], m_reduced[1]);
-    reduceRow(pixels, m_reduced[1].data());
+    if (m_narrowGrowth) {
+        std::swap(m_reduced32[0], m_reduced32[1]);
+        reduceGrowingRow(pixels, m_reduced32[1].data());
+    } else {
+        std::swap(m_reduced[0], m_reduced[1]);
+        reduceRow(pixels, m_reduced[1].data());
+    }
     const qint64 source = m_source.height();
     const qint64 target = m_target.height();
     const auto total = static_cast<std::uint64_t>(2 * target);
-    const std::size_t samples = m_blend.size();
+    const std::size_t samples = m_rowSums.size();
     // Every target row whose lower neighbour (or only row) is this one.
     for (; m_targetRow < target; ++m_targetRow) {
         const Between at = between(m_targetRow, source, target);
         const qint64 last = at.second > 0 ? qint64{at.first} + 1 : qint64{at.first};
         if (last != m_rowsAdded)
             break;
+        if (m_narrowGrowth) {
+            const std::uint32_t *below = m_reduced32[1].data();
+            const std::uint32_t *above = m_reduced32[0].data();
+            const auto second = static_cast<std::uint32_t>(at.second);
+            const auto first = static_cast<std::uint32_t>(total - at.second);
+            std::uint32_t *blend = m_blend32.data();
+            if (second == 0) {
+                for (std::size_t i = 0; i < samples; ++i)
+                    blend[i] = below[i] * first;
+            } else {
+                for (std::size_t i = 0; i < samples; ++i)
+                    blend[i] = above[i] * first + below[i] * second;
+            }
+            writeRow(m_targetRow, m_blend32.data(), static_cast<std::uint32_t>(m_columnTotal * total));
+            continue;
+        }
         const std::uint64_t *below = m_reduced[1].data();
+        const std::uint64_t *above = m_reduced[0].data();
         if (at.second == 0) {
             for (std::size_t i = 0; i < samples; ++i)
                 m_blend[i] = below[i] * total;
         } else {
-            const std::uint64_t *above = m_reduced[0].data();
             for (std::size_t i = 0; i < samples; ++i)
                 m_blend[i] = above[i] * (total - at.second) + below[i] * at.second;
         }

@@ -60,6 +60,8 @@ private:
     template <class Sample>
     void reduceRow(const Sample *samples, std::uint64_t *sums) const;
     void writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor);
+    void writeRow(qint64 streamRow, const std::uint32_t *sums, std::uint32_t divisor);
+    void reduceGrowingRow(const uchar *pixels, std::uint32_t *sums);
     template <class Acc>
     void addRowShrinking(const uchar *pixels, Acc *current, Acc *next);
     void addRowGrowing(const uchar *pixels);
@@ -70,6 +72,7 @@ private:
     int m_bytesPerPixel;
     bool m_shrinkingRows; // fewer or as many target rows as source rows
     bool m_wideSums;      // the row sums need 64 bits
+    bool m_narrowGrowth;  // growing rows whose sums fit 32 bits
 
     std::vector<Column> m_columns;
     std::vector<Weight> m_columnWeights;
@@ -83,6 +86,14 @@ private:
     // Growing rows: the two latest source rows reduced to the target width.
     std::vector<std::uint64_t> m_reduced[2];
     std::vector<std::uint64_t> m_blend;
+    std::vector<std::uint32_t> m_reduced32[2];
+    std::vector<std::uint32_t> m_blend32;
+    std::vector<std::int32_t> m_quotients;
+    // A growing axis of columns, for the fast path: the byte offsets of the
+    // two pixels each target pixel lies between, and the second one's weight.
+    std::vector<std::uint32_t> m_growLeft;
+    std::vector<std::uint32_t> m_growRight;
+    std::vector<std::uint32_t> m_growWeight;
 
     std::vector<std::uint64_t> m_rowSums; // one target row before division
     qint64 m_rowsAdded = 0;
