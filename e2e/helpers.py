@@ -1,9 +1,10 @@
 """A real desktop session for the viewer's end-to-end tests.
 
 Xvfb with a framebuffer file for screenshots, a D-Bus session bus, the
-accessibility bus that screen readers use and the openbox window manager; the
-viewer runs in it as a person meets it, driven by xdotool and read back through
-AT-SPI. Every process started here is ended by its own id, its children too.
+accessibility bus that screen readers use and a window manager (openbox unless
+another desktop is named); the viewer runs in it as a person meets it, driven by
+xdotool and read back through AT-SPI. Every process started here is ended by its
+own id, its children too.
 """
 
 import ctypes
@@ -16,7 +17,8 @@ import time
 
 from PIL import Image
 
-TIMEOUT = 15
+# Generous, for a loaded machine: a wait that holds costs nothing more.
+TIMEOUT = 60
 
 # Processes that our children leave behind (the accessibility bus's registry)
 # come to this process when their parent ends, so that they are ended and reaped
@@ -27,6 +29,27 @@ ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 class TimedOut(AssertionError):
     pass
+
+
+class Desktop:
+    """A window manager as a user runs it: its command and the name it gives
+    itself to other clients."""
+
+    def __init__(self, command, name):
+        self.command = command
+        self.name = name
+
+
+# The X11 window managers that the scenarios run under. The GNOME ones are
+# started as GNOME starts them on X11, replacing whatever runs.
+DESKTOPS = {
+    "openbox": Desktop(["openbox"], "Openbox"),
+    "metacity": Desktop(["metacity", "--replace"], "Metacity"),
+    "mutter": Desktop(["mutter", "--x11", "--replace"], "Mutter"),
+    "kwin_x11": Desktop(["kwin_x11", "--replace"], "KWin"),
+    "xfwm4": Desktop(["xfwm4", "--replace"], "Xfwm4"),
+    "icewm": Desktop(["icewm"], "IceWM"),
+}
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
@@ -93,14 +116,15 @@ def _end(process):
 
 
 class Session:
-    """Xvfb on a free display, D-Bus, the accessibility bus and openbox."""
+    """Xvfb on a free display, D-Bus, the accessibility bus and a window manager."""
 
-    def __init__(self, width=1280, height=1024, panel=0):
+    def __init__(self, width=1280, height=1024, panel=0, desktop=None):
         self.width = width
         self.height = height
         # The height of a panel along the foot of the screen, which the window
-        # manager keeps clear of windows, as a desktop's task bar.
+        # manager keeps clear of windows, as a desktop's task bar (openbox only).
         self.panel = panel
+        self.desktop = DESKTOPS[desktop or os.environ.get("QUILLMARK_E2E_DESKTOP", "openbox")]
         self.scratch = tempfile.TemporaryDirectory(prefix="quillmark-e2e-")
         self.processes = []
         self.env = {}
@@ -113,7 +137,18 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *_):
+    def __exit__(self, failure, *_):
+        # What the screen showed when a scenario failed, for the one who reads
+        # the failure: kept where QUILLMARK_E2E_ARTIFACTS names a folder.
+        folder = os.environ.get("QUILLMARK_E2E_ARTIFACTS")
+        if failure is not None and folder:
+            try:
+                os.makedirs(folder, exist_ok=True)
+                path = os.path.join(folder, f"{os.getpid()}-{self.desktop.command[0]}.png")
+                self.screenshot().save(path)
+                print(f"the screen at the failure: {path}")
+            except OSError:
+                pass
         self.stop()
 
     def _spawn(self, args, **options):
@@ -145,13 +180,37 @@ class Session:
                           stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
-        config = os.path.join(self.scratch.name, "openbox.xml")
-        with open(config, "w", encoding="ascii") as rc:
-            rc.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
-                     f'<margins><top>0</top><bottom>{self.panel}</bottom><left>0</left><right>0</right></margins>\n'
-                     '</openbox_config>\n')
-        self._spawn(["openbox", "--config-file", config], stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.run(["wmctrl", "-m"], check=False), "the window manager")
+        command = self.desktop.command
+        if command[0] == "openbox":
+            config = os.path.join(self.scratch.name, "openbox.xml")
+            with open(config, "w", encoding="ascii") as rc:
+                rc.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
+                         f'<margins><top>0</top><bottom>{self.panel}</bottom><left>0</left><right>0</right></margins>\n'
+                         '</openbox_config>\n')
+            command = command + ["--config-file", config]
+        elif self.panel:
+            raise ValueError("a panel is only set up under openbox")
+        self._spawn(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: f"Name: {self.desktop.name}" in self.run(["wmctrl", "-m"], check=False),
+                   f"the window manager {self.desktop.name}")
+        # A window manager names itself before it takes windows on: openbox
+        # loses a window mapped in between, which then never shows. A probe
+        # window that it lists tells that it is ready; one that it lost is
+        # ended and another one mapped.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            probe = subprocess.Popen(["xmessage", "-title", "quillmark-probe", "probe"], env=self.env,
+                                     stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: "quillmark-probe" in self.windows(), "the window manager to take a window on",
+                           timeout=min(3, max(0, deadline - time.monotonic())))
+                break
+            except TimedOut:
+                if time.monotonic() > deadline:
+                    raise
+            finally:
+                _end(probe)
+        wait_until(lambda: "quillmark-probe" not in self.windows(), "the probe window to go")
         # The driver itself reads the accessibility bus of this session.
         os.environ.update(self.env)
 
@@ -212,13 +271,15 @@ class Session:
         return "#%02X%02X%02X" % self.screenshot().getpixel((x, y))
 
     def windows(self):
-        """The managed windows: {title: (id, x, y, width, height)} of the frames."""
+        """The managed windows: {title: (id, x, y, width, height)} of the frames.
+        Of windows with the same title (a message box bears the main window's),
+        the one mapped first."""
         found = {}
         # Until the window manager lists a first client, wmctrl finds no list.
         for line in self.run(["wmctrl", "-l", "-G"], check=False).splitlines():
             fields = line.split(None, 7)
             if len(fields) == 8:
-                found[fields[7]] = (fields[0],) + tuple(int(v) for v in fields[2:6])
+                found.setdefault(fields[7], (fields[0],) + tuple(int(v) for v in fields[2:6]))
         return found
 
     def workarea(self):
@@ -233,12 +294,20 @@ class Session:
         titles = {int(window[0], 16): title for title, window in self.windows().items()}
         return [titles[i] for i in ids if i in titles]
 
-    def client_geometry(self, title):
-        """The client area of a window, without its frame: (x, y, width, height)."""
-        window = self.windows()[title][0]
+    def windows_titled(self, title):
+        """The ids of every managed window with that title, first mapped first."""
+        return [line.split(None, 7)[0] for line in self.run(["wmctrl", "-l"], check=False).splitlines()
+                if len(line.split(None, 3)) == 4 and line.split(None, 3)[3] == title]
+
+    def geometry_of(self, window):
+        """The client area of a window by its id, as the X server has it."""
         info = self.run(["xwininfo", "-id", window])
         value = lambda label: int(info.split(label)[1].split()[0])
         return (value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:"))
+
+    def client_geometry(self, title):
+        """The client area of a window, without its frame: (x, y, width, height)."""
+        return self.geometry_of(self.windows()[title][0])
 
     def frame_geometry(self, title):
         """The window with the frame that the window manager put around it."""

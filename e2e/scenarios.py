@@ -1,9 +1,12 @@
 """End-to-end scenarios: the built viewer in a real X session, driven by real
 clicks and read back through the accessibility bus and the framebuffer.
 
-    /usr/bin/python3 e2e/scenarios.py VIEWER SCENARIO
+    /usr/bin/python3 e2e/scenarios.py VIEWER SCENARIO [DESKTOP]
 
-Each scenario runs in a session of its own and raises on the first fault.
+Each scenario runs in a session of its own, under the window manager DESKTOP
+(openbox by default), and raises on the first fault. A desktop that is not
+installed here makes the scenario exit with status 77, which CTest reports as
+skipped; with CI=true it is an error instead.
 Expected places are in pixels at 96 dots per inch, worked out by hand from the
 twips of the layout (15 twips to the pixel).
 """
@@ -16,7 +19,7 @@ import tempfile
 
 from PIL import Image
 
-from helpers import Accessible, Session, TimedOut, wait_until
+from helpers import DESKTOPS, Accessible, Session, TimedOut, wait_until
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -122,14 +125,40 @@ class Viewer:
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
         # The tree can be on the bus before the window manager has framed and
-        # maximized the window.
+        # maximized the window, and a compositing window manager shows it only
+        # once the window has painted: the yellow swatch of the legend tells.
         wait_until(lambda: MAIN in session.windows() and self.client()[2] == session.width, "the maximized window")
+        scale = int((extra_env or {}).get("QT_SCALE_FACTOR", 1))
+        x, y, width, height = MAIN_CONTROLS["Level 2 Container colour: yellow"]
+        wait_until(lambda: session.colour_at(self.client()[0] + (x + width // 2) * scale,
+                                             self.client()[1] + (y + height // 2) * scale) == "#FFFF00",
+                   "the main window painted")
 
     def control(self, name, root=None):
         return self.a11y.wait_for(name, root=root or self.main)
 
+    def on_screen(self, control):
+        """Where a control stands on the screen: (x, y, width, height).
+
+        The toolkit tells screen readers places from where it believes its
+        window is, and a window manager that places a window without telling
+        the toolkit (icewm does so with a message box) leaves that belief
+        behind; the X server knows where the window is."""
+        application = self.a11y.pyatspi.ROLE_APPLICATION
+        window = control
+        while window.parent is not None and window.parent.getRole() != application:
+            window = window.parent
+        x, y, width, height = self.a11y.extents(control)
+        left, top, window_width, window_height = self.a11y.extents(window)
+        for candidate in self.session.windows_titled(window.name):
+            real_left, real_top, real_width, real_height = self.session.geometry_of(candidate)
+            if (real_width, real_height) == (window_width, window_height):
+                return (real_left + x - left, real_top + y - top, width, height)
+        return (x, y, width, height)
+
     def click(self, name, root=None):
-        self.session.click(*self.a11y.centre(self.control(name, root)))
+        x, y, width, height = self.on_screen(self.control(name, root))
+        self.session.click(x + width // 2, y + height // 2)
 
     def client(self, title=MAIN):
         return self.session.client_geometry(title)
@@ -283,7 +312,8 @@ def maximized(viewer, folder):
             if atom not in state:
                 raise AssertionError(f"the main window is not maximized: {state.strip()}")
         left, top, width, height = app.client()
-        expect((left, width, top + height), (0, session.width, session.height), "the maximized client area")
+        area_left, _, area_width, area_height = session.workarea()
+        expect((left, width, top + height), (area_left, area_width, area_height), "the maximized client area")
         for name, place in MAIN_CONTROLS.items():
             expect(app.inside(app.control(name)), place, name)
 
@@ -314,15 +344,21 @@ def dialog_place(viewer, folder):
         wait_until(lambda: session.stacking()[-1:] == [DIALOG], "the dialog in front of the main window again")
         expect(app.client(DIALOG), first, "the dialog brought to the front where it stood")
 
+        def select_and_load(times, place, what):
+            # A window manager that places a re-mapped window anew would move
+            # it a little at every cycle.
+            for cycle in range(times):
+                app.click("Select", app.a11y.wait_for(DIALOG, "frame"))
+                wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+                app.click("Load Test Suite")
+                wait_until(lambda: app.shown(DIALOG), "the dialog again")
+                expect_soon(lambda: app.client(DIALOG), place, f"{what}, cycle {cycle + 1}")
+
+        select_and_load(5, first, "the centred dialog shown again after Select")
         session.move_window(DIALOG, 100, 150)
         wait_until(lambda: app.client(DIALOG) != first, "the dialog to move")
         moved = app.client(DIALOG)
-        dialog = app.a11y.wait_for(DIALOG, "frame")
-        app.click("Select", dialog)
-        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
-        app.click("Load Test Suite")
-        wait_until(lambda: app.shown(DIALOG), "the dialog again")
-        expect(app.client(DIALOG), moved, "the dialog shown again after Select")
+        select_and_load(5, moved, "the moved dialog shown again after Select")
 
         session.close_window(DIALOG)
         wait_until(lambda: not app.shown(DIALOG), "the dialog to close")
@@ -551,8 +587,11 @@ if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[2] == "measure":
         print(json.dumps(measure(sys.argv[1], sys.argv[3], int(sys.argv[4]))))
         sys.exit(0)
-    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
-        sys.exit(f"usage: {sys.argv[0]} VIEWER {{{'|'.join(SCENARIOS)}}}")
+    if len(sys.argv) not in (3, 4) or sys.argv[2] not in SCENARIOS or sys.argv[3:] and sys.argv[3] not in DESKTOPS:
+        sys.exit(f"usage: {sys.argv[0]} VIEWER {{{'|'.join(SCENARIOS)}}} [{'|'.join(DESKTOPS)}]")
+    desktop = sys.argv[3] if len(sys.argv) == 4 else "openbox"
+    # The sessions that the scenarios open take the desktop from here.
+    os.environ["QUILLMARK_E2E_DESKTOP"] = desktop
     with tempfile.TemporaryDirectory(prefix="quillmark-views-") as views:
         SCENARIOS[sys.argv[2]](os.path.abspath(sys.argv[1]), views)
-    print(f"{sys.argv[2]}: passed")
+    print(f"{sys.argv[2]} under {desktop}: passed")
