@@ -1,6 +1,7 @@
 #include "controls/form.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -46,6 +47,8 @@ void Form::showForm()
         load();
     }
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible() && m_hiddenGeometry.isValid())
+        setGeometry(m_hiddenGeometry);
     show();
     raise();
     activateWindow();
@@ -58,6 +61,7 @@ void Form::closeEvent(QCloseEvent *event)
     // from the initial settings again.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     m_loaded = false;
+    m_hiddenGeometry = QRect();
     emit closed();
 }
 
@@ -90,6 +94,9 @@ void Form::centreOnceFramed()
 
 void Form::hideEvent(QHideEvent *event)
 {
+    // A window closed with its close box is built and centred anew instead.
+    if (m_loaded && !event->spontaneous())
+        m_hiddenGeometry = geometry();
     m_centringOnFrame = false;
     QWidget::hideEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "controls/twips.h"
 
 #include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 // A top-level window of the application. Its controls exist while the window is
@@ -50,6 +51,10 @@ private:
     const TwipsSize m_clientSize;
     const Placement m_placement;
     bool m_loaded = false;
+    // Where the client area stood when the window was last hidden, put back
+    // before it is shown again: some window managers place a re-mapped window
+    // by its frame and would move it by a title bar's height each time.
+    QRect m_hiddenGeometry;
     // Set while a centred window waits for the window manager's frame, whose
     // size is known only once the frame is around it.
     bool m_centringOnFrame = false;
