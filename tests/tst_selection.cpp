@@ -56,8 +56,8 @@ QFileSystemModel &foldersOf(FolderList &list)
     return *qobject_cast<QFileSystemModel *>(list.model());
 }
 
-// Opens the folders above path as a user would, down to path itself, and
-// leaves the cursor on it.
+// Opens the folders above path that are shut as a user would, down to path
+// itself, and leaves the cursor on it.
 bool browseTo(FolderList &list, const QString &path)
 {
     QFileSystemModel &folders = foldersOf(list);
@@ -69,11 +69,23 @@ bool browseTo(FolderList &list, const QString &path)
         above.prepend(step);
     for (const QModelIndex &step : above) {
         list.setCurrentIndex(step);
-        QTest::keyClick(&list, Qt::Key_Return);
+        if (!list.isExpanded(step))
+            QTest::keyClick(&list, Qt::Key_Return);
         if (!list.isExpanded(step))
             return false;
     }
     return list.currentIndex() == folder;
+}
+
+// The folder list as it opens: at the current folder, the folders above it
+// opened, the cursor on it.
+void verifyOpenAtStart(const FolderList &list, const QString &start)
+{
+    const QModelIndex current = list.currentIndex();
+    QCOMPARE(qobject_cast<const QFileSystemModel *>(list.model())->filePath(current), start);
+    for (QModelIndex above = current.parent(); above.isValid(); above = above.parent())
+        QVERIFY2(list.isExpanded(above), qPrintable(above.data().toString()));
+    QVERIFY(!list.isExpanded(current));
 }
 
 void clickLoadTestSuite()
@@ -162,11 +174,11 @@ void SelectionTest::window()
     QCOMPARE(dialog.font().family(), QStringLiteral("Arial"));
     QCOMPARE(dialog.font().pointSizeF(), 12.0);
     QVERIFY(dialog.font().bold());
-    // The drive list offers the machine's volumes, the root among them, and
-    // the folder list starts at the file system's root.
-    QVERIFY(dialog.Drive1->findText("/") >= 0);
-    QCOMPARE(dialog.Drive1->currentIndex(), 0);
-    QTRY_COMPARE(foldersOf(*dialog.Dir1).filePath(dialog.Dir1->model()->index(0, 0)), QStringLiteral("/"));
+    // The drive list offers the machine's volumes, the one holding the
+    // current folder chosen, and the folder list opens at the current folder.
+    QVERIFY(dialog.Drive1->currentIndex() >= 0);
+    QVERIFY(!dialog.Drive1->currentText().isEmpty());
+    verifyOpenAtStart(*dialog.Dir1, m_start.path());
 
     // Resizing lays nothing out again.
     const QRect select = dialog.cmdSelect->geometry();
@@ -370,11 +382,9 @@ void SelectionTest::closedStartsAfresh()
     QCOMPARE(visibleDialogs(), 1);
     QCOMPARE(dialog.size(), QSize(426, 270));
     QCOMPARE(placeOnScreen(dialog), QStringLiteral("centred"));
-    // The folder list is back at its start: the root shut, the cursor on it
-    // or nowhere.
-    const QModelIndex root = foldersOf(*dialog.Dir1).index(QDir::rootPath());
-    QVERIFY(!dialog.Dir1->isExpanded(root));
-    QVERIFY(!dialog.Dir1->currentIndex().isValid() || dialog.Dir1->currentIndex() == root);
+    // The folder list is back at its start, the current folder, and not
+    // where the user had browsed to.
+    verifyOpenAtStart(*dialog.Dir1, m_start.path());
     QCOMPARE(QApplication::focusWidget(), dialog.Dir1.get());
 
     // The new controls are wired like the first ones.

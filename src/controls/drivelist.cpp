@@ -1,15 +1,142 @@
 #include "controls/drivelist.h"
 
+#include <QDir>
 #include <QStorageInfo>
+
+#include <algorithm>
+#include <array>
+
+namespace drives {
+
+namespace {
+
+// File systems that hold no disk or share of the user's: the kernel's
+// interfaces, memory, packages and containers mounted as file systems.
+constexpr std::array SystemFileSystems{
+    "autofs",    "binfmt_misc", "bpf",        "cgroup",          "cgroup2",    "configfs",    "debugfs",
+    "devpts",    "devtmpfs",    "efivarfs",   "fusectl",         "fuse.lxcfs", "fuse.portal", "fuse.snapfuse",
+    "hugetlbfs", "mqueue",      "nsfs",       "overlay",         "proc",       "pstore",      "ramfs",
+    "rootfs",    "rpc_pipefs",  "securityfs", "selinuxfs",       "squashfs",   "sysfs",       "tmpfs",
+    "tracefs",   "aufs",        "nfsd",       "fuse.gvfsd-fuse",
+};
+
+// Shares on the network, which have no device node of their own.
+constexpr std::array NetworkFileSystems{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p"};
+
+// Where the system mounts its own parts; a disk mounted there is not one the
+// user goes to.
+constexpr std::array SystemFolders{"/boot",
+                                   "/efi",
+                                   "/proc",
+                                   "/sys",
+                                   "/dev",
+                                   "/run",
+                                   "/snap",
+                                   "/var/snap",
+                                   "/var/lib/docker",
+                                   "/var/lib/containers",
+                                   "/var/lib/lxc",
+                                   "/var/lib/lxd",
+                                   "/var/lib/snapd",
+                                   "/usr",
+                                   "/var",
+                                   "/etc",
+                                   "/opt",
+                                   "/tmp"};
+// ... but removable media go under /run/media and /media.
+constexpr std::array UserFolders{"/run/media", "/media", "/mnt"};
+
+bool isIn(const QString &path, const QString &folder)
+{
+    return folder == QLatin1String("/") || path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+template <std::size_t N>
+bool isOneOf(const QString &name, const std::array<const char *, N> &names)
+{
+    return std::any_of(names.begin(), names.end(), [&name](const char *known) { return name == QLatin1String(known); });
+}
+
+template <std::size_t N>
+bool isUnder(const QString &path, const std::array<const char *, N> &folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+                       [&path](const char *folder) { return isIn(path, QString::fromLatin1(folder)); });
+}
+
+bool isUsersVolume(const MountedVolume &volume)
+{
+    if (isOneOf(volume.fileSystemType, SystemFileSystems))
+        return false;
+    const bool disk = volume.device.startsWith(QLatin1String("/dev/"));
+    if (!disk && !isOneOf(volume.fileSystemType, NetworkFileSystems))
+        return false;
+    if (volume.rootPath == QLatin1String("/"))
+        return true;
+    return isUnder(volume.rootPath, UserFolders) || !isUnder(volume.rootPath, SystemFolders);
+}
+
+QString nameOf(const MountedVolume &volume)
+{
+    return volume.label.isEmpty() ? volume.rootPath : volume.label;
+}
+
+// The volume whose mount point is the longest one above path.
+const MountedVolume *holding(const QList<MountedVolume> &mounted, const QString &path)
+{
+    const MountedVolume *found = nullptr;
+    for (const MountedVolume &volume : mounted) {
+        if (isIn(path, volume.rootPath) && (!found || volume.rootPath.size() > found->rootPath.size()))
+            found = &volume;
+    }
+    return found;
+}
+
+} // namespace
+
+Offer offer(const QList<MountedVolume> &mounted, const QString &currentFolder)
+{
+    const MountedVolume *current = holding(mounted, currentFolder);
+    Offer offered;
+    QStringList devices;
+    for (const MountedVolume &volume : mounted) {
+        const bool isCurrent = &volume == current;
+        if (!isUsersVolume(volume) && !isCurrent)
+            continue;
+        // A disk or share mounted in two places (a bind mount) is one drive,
+        // under the name of its first mount.
+        const qsizetype seen = devices.indexOf(volume.device);
+        if (seen >= 0) {
+            if (isCurrent)
+                offered.current = int(seen);
+            continue;
+        }
+        if (isCurrent)
+            offered.current = int(offered.names.size());
+        offered.names << nameOf(volume);
+        devices << volume.device;
+    }
+    return offered;
+}
+
+QList<MountedVolume> mountedVolumes()
+{
+    QList<MountedVolume> mounted;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        mounted.append({volume.rootPath(), QString::fromLocal8Bit(volume.device()),
+                        QString::fromLatin1(volume.fileSystemType()), volume.name()});
+    }
+    return mounted;
+}
+
+} // namespace drives
 
 DriveList::DriveList(QWidget *parent)
     : QComboBox(parent)
 {
-    // A volume reads as its mount point, followed by its label where it has one.
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        const QString label = volume.name();
-        addItem(label.isEmpty() ? volume.rootPath() : QStringLiteral("%1 [%2]").arg(volume.rootPath(), label));
-    }
+    const drives::Offer offered = drives::offer(drives::mountedVolumes(), QDir::currentPath());
+    addItems(offered.names);
+    setCurrentIndex(offered.current);
 }

@@ -1,9 +1,44 @@
 #pragma once
 
 #include <QComboBox>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
-// A one-line drop-down of the machine's mounted volumes, in the order the
-// system lists them, the first one chosen. Choosing one changes nothing else.
+// A mounted volume as the system lists it.
+struct MountedVolume
+{
+    QString rootPath;
+    QString device;
+    QString fileSystemType;
+    QString label;
+};
+
+namespace drives {
+
+// The volumes that a drive list offers, by the names a person knows them by,
+// and the one holding the current folder.
+struct Offer
+{
+    QStringList names;
+    int current = -1;
+};
+
+// Of the mounted volumes, the ones a file manager shows: the root and the
+// other disks and shares, without the system's own mounts (kernel interfaces,
+// memory file systems, boot partitions, packages and containers mounted as
+// file systems, sandboxes) and without a second entry for a disk mounted twice.
+// The volume holding currentFolder is always offered, and chosen. A volume is
+// named by its label, or by its mount point where it has none.
+[[nodiscard]] Offer offer(const QList<MountedVolume> &mounted, const QString &currentFolder);
+
+// The machine's mounted volumes, in the order the system lists them.
+[[nodiscard]] QList<MountedVolume> mountedVolumes();
+
+} // namespace drives
+
+// A one-line drop-down of the machine's volumes, the one holding the current
+// folder chosen. Choosing one changes nothing else.
 class DriveList : public QComboBox
 {
     Q_OBJECT

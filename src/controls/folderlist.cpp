@@ -18,6 +18,33 @@ FolderList::FolderList(QWidget *parent)
     // Activation opens the folder, so the double-click must not also do it.
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeView::activated, this, &FolderList::toggleFolder);
+    connect(folders, &QFileSystemModel::directoryLoaded, this, &FolderList::keepStartInView);
+    openAtCurrentFolder();
+}
+
+void FolderList::openAtCurrentFolder()
+{
+    auto *folders = static_cast<QFileSystemModel *>(model());
+    // The model finds the folders along the path at once; their other
+    // children come from a reader thread later.
+    const QModelIndex start = folders->index(QDir::currentPath());
+    if (!start.isValid())
+        return;
+    for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())
+        expand(above);
+    setCurrentIndex(start);
+    scrollTo(start);
+    m_start = start;
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { m_start = QPersistentModelIndex(); });
+}
+
+void FolderList::keepStartInView(const QString & /*loadedFolder*/)
+{
+    // Folders read above the start push it down, out of view; bring it back
+    // until the user has moved the cursor.
+    if (m_start.isValid())
+        scrollTo(m_start);
 }
 
 void FolderList::toggleFolder(const QModelIndex &folder)

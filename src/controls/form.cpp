@@ -1,8 +1,8 @@
 #include "controls/form.h"
 
 #include <QCloseEvent>
-#include <QHideEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QScreen>
 
 namespace {
