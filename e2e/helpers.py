@@ -342,12 +342,35 @@ class Accessible:
         self.app = wait_until(lambda: next((a for a in desktop if a and a.name == application_name), None),
                               "the application on the accessibility bus")
 
+    # Roles whose children are a list's content (the folder list can hold
+    # thousands of folders): searches for controls and windows pass them by.
+    CONTENT = ("list", "list box", "tree", "tree table", "table")
+
+    @staticmethod
+    def children(node):
+        """The children of node; none once the object is gone (a window
+        that closed meanwhile reports a negative count)."""
+        found = []
+        for index in range(max(node.childCount, 0)):
+            child = node.getChildAtIndex(index)
+            if child is not None:
+                found.append(child)
+        return found
+
+    def descendants(self, root=None):
+        """Every object under root, depth first, without the content of lists."""
+        pending = self.children(root or self.app)[::-1]
+        while pending:
+            node = pending.pop()
+            yield node
+            if node.getRoleName() not in self.CONTENT:
+                pending.extend(self.children(node)[::-1])
+
     def find(self, name, role=None, root=None):
         """The first object of that name (and role) under root, or None."""
-        pyatspi = self.pyatspi
-        wanted = getattr(pyatspi, "ROLE_" + role.upper().replace(" ", "_")) if role else None
-        return pyatspi.findDescendant(root or self.app,
-                                      lambda a: a.name == name and (wanted is None or a.getRole() == wanted))
+        wanted = getattr(self.pyatspi, "ROLE_" + role.upper().replace(" ", "_")) if role else None
+        return next((a for a in self.descendants(root) if a.name == name and (wanted is None or a.getRole() == wanted)),
+                    None)
 
     def wait_for(self, name, role=None, root=None):
         return wait_until(lambda: self.find(name, role, root), f"{role or 'object'} '{name}'")

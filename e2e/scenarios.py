@@ -195,9 +195,10 @@ class Viewer:
 
     def find_message_box(self, says):
         """The message box captioned with the application's title whose text says() accepts."""
-        pyatspi = self.a11y.pyatspi
-        for box in pyatspi.findAllDescendants(self.a11y.app, lambda a: a.getRole() == pyatspi.ROLE_ALERT):
-            if box.name == MAIN and any(child is not None and says(child.name) for child in box):
+        alert = self.a11y.pyatspi.ROLE_ALERT
+        for box in self.a11y.app:
+            if box is not None and box.getRole() == alert and box.name == MAIN \
+                    and any(child is not None and says(child.name) for child in box):
                 return box
         return None
 
@@ -209,8 +210,8 @@ class Viewer:
         wait_until(lambda: not self.find_message_box(says), "the message box to close")
 
     def focused_name(self, root):
-        pyatspi = self.a11y.pyatspi
-        found = pyatspi.findDescendant(root, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        focused = self.a11y.pyatspi.STATE_FOCUSED
+        found = next((a for a in self.a11y.descendants(root) if a.getState().contains(focused)), None)
         return found.name if found else None
 
     def shown(self, title):
