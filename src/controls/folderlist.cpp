@@ -1,12 +1,44 @@
 #include "controls/folderlist.h"
 
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+
+namespace {
+
+// The folder and drive icons, looked up once. The model asks for an icon and a
+// type name for every entry of a folder each time the folder changes, on the
+// user interface thread; the toolkit's provider searches the icon theme and
+// reads each file's content type for it, which in a busy folder kept the
+// program from answering for seconds.
+class FolderIcons : public QFileIconProvider
+{
+public:
+    FolderIcons()
+        : m_folder(QFileIconProvider::icon(QAbstractFileIconProvider::Folder))
+        , m_drive(QFileIconProvider::icon(QAbstractFileIconProvider::Drive))
+    {
+    }
+
+    [[nodiscard]] QIcon icon(IconType type) const override { return type == Drive ? m_drive : m_folder; }
+    [[nodiscard]] QIcon icon(const QFileInfo &info) const override { return info.isRoot() ? m_drive : m_folder; }
+    [[nodiscard]] QString type(const QFileInfo & /*info*/) const override { return {}; }
+
+private:
+    const QIcon m_folder;
+    const QIcon m_drive;
+};
+
+} // namespace
 
 FolderList::FolderList(QWidget *parent)
     : QTreeView(parent)
 {
     auto *folders = new QFileSystemModel(this);
+    // One for every list, for the program's whole run: the models' reader
+    // threads use it until they end.
+    static auto *const icons = new FolderIcons;
+    folders->setIconProvider(icons);
     folders->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     folders->setReadOnly(true);
     folders->setRootPath(QString());
