@@ -133,9 +133,10 @@ void DrivesFoldersTest::folderListOpensAtCurrentFolder()
     for (QModelIndex above = current.parent(); above.isValid(); above = above.parent())
         QVERIFY2(list.isExpanded(above), qPrintable(folders->filePath(above)));
     // The eighty folders beside "suites" are read after the list opened and
-    // come in above it.
-    QTRY_COMPARE(folders->rowCount(folders->index(top.path())), 81);
-    QTRY_VERIFY(list.viewport()->rect().contains(list.visualRect(list.currentIndex())));
+    // come in above it; the reader thread may have a busy temporary folder to
+    // read again and again before.
+    QTRY_COMPARE_WITH_TIMEOUT(folders->rowCount(folders->index(top.path())), 81, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.viewport()->rect().contains(list.visualRect(list.currentIndex())), 60000);
     QCOMPARE(QDir::currentPath(), start);
     QVERIFY(QDir::setCurrent(before));
 }

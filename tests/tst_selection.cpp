@@ -61,20 +61,24 @@ QFileSystemModel &foldersOf(FolderList &list)
 bool browseTo(FolderList &list, const QString &path)
 {
     QFileSystemModel &folders = foldersOf(list);
-    const QModelIndex folder = folders.index(path);
-    if (!folder.isValid())
+    // The folders come in from a reader thread, and a busy folder above the
+    // path is read again at each change.
+    if (!QTest::qWaitFor([&] { return folders.index(path).isValid(); }, 60000))
         return false;
-    QModelIndexList above;
+    const QModelIndex folder = folders.index(path);
+    // Persistent, since the folders come in from a reader thread and are
+    // sorted meanwhile.
+    QList<QPersistentModelIndex> above;
     for (QModelIndex step = folder; step.isValid(); step = step.parent())
         above.prepend(step);
-    for (const QModelIndex &step : above) {
+    for (const QPersistentModelIndex &step : above) {
         list.setCurrentIndex(step);
         if (!list.isExpanded(step))
             QTest::keyClick(&list, Qt::Key_Return);
         if (!list.isExpanded(step))
             return false;
     }
-    return list.currentIndex() == folder;
+    return folders.filePath(list.currentIndex()) == path;
 }
 
 // The folder list as it opens: at the current folder, the folders above it
@@ -341,7 +345,7 @@ void SelectionTest::hiddenKeepsPlaceAndState()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.move(30, 40);
     QVERIFY(browseTo(*dialog.Dir1, m_elsewhere.path()));
-    const QModelIndex open = dialog.Dir1->currentIndex();
+    const QPersistentModelIndex open = dialog.Dir1->currentIndex();
     const QString drive = dialog.Drive1->currentText();
     dialog.Drive1->setFocus();
 
@@ -351,7 +355,7 @@ void SelectionTest::hiddenKeepsPlaceAndState()
 
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.pos(), QPoint(30, 40));
-    QCOMPARE(dialog.Dir1->currentIndex(), open);
+    QCOMPARE(dialog.Dir1->currentIndex(), QModelIndex(open));
     QVERIFY(dialog.Dir1->isExpanded(open));
     QCOMPARE(dialog.Drive1->currentText(), drive);
     QCOMPARE(dialog.focusWidget(), dialog.Drive1.get());
