@@ -283,16 +283,33 @@ class Session:
         return found
 
     def workarea(self):
-        """The part of the screen that windows are placed and maximized in: (x, y, width, height)."""
-        output = self.run(["xprop", "-root", "_NET_WORKAREA"])
+        """The part of the screen that windows are placed and maximized in: (x, y, width, height).
+        A window manager that does not say (kwin_x11) leaves the whole screen."""
+        output = self.run(["xprop", "-root", "_NET_WORKAREA"], check=False)
+        if "=" not in output:
+            return (0, 0, self.width, self.height)
         return tuple(int(v) for v in output.split("=", 1)[1].split(",")[:4])
 
+    def _top_of(self, window):
+        """The child of the root window that holds window: its frame."""
+        while True:
+            info = self.run(["xwininfo", "-id", window, "-tree"], check=False)
+            if "Parent window id:" not in info:
+                return None
+            parent = info.split("Parent window id:")[1].split()[0]
+            if "(the root window)" in info.split("Parent window id:")[1].splitlines()[0]:
+                return int(window, 16)
+            window = parent
+
     def stacking(self):
-        """The titles of the managed windows, from the bottom of the stack to the top."""
-        output = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
-        ids = [int(v, 16) for v in output.split("#", 1)[1].replace(",", " ").split()] if "#" in output else []
-        titles = {int(window[0], 16): title for title, window in self.windows().items()}
-        return [titles[i] for i in ids if i in titles]
+        """The titles of the managed windows, from the bottom of the stack to the top,
+        as the X server stacks their frames (not every window manager keeps
+        _NET_CLIENT_LIST_STACKING up to date: icewm does not)."""
+        tree = self.run(["xwininfo", "-root", "-children"], check=False)
+        # The root's children, listed from the top of the stack down.
+        order = [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
+        frames = {self._top_of(window[0]): title for title, window in self.windows().items()}
+        return [frames[frame] for frame in reversed(order) if frame in frames]
 
     def windows_titled(self, title):
         """The ids of every managed window with that title, first mapped first."""
