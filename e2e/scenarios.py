@@ -412,7 +412,7 @@ def panel(viewer, folder):
     of it, and the dialog and the results window stand centred in that rest."""
     write_views(folder)
     with Session(panel=64) as session:
-        expect(session.workarea(), (0, 0, 1280, 960), "the work area above the panel")
+        wait_until(lambda: session.workarea() == (0, 0, 1280, 960), "the work area above the panel")
         app = Viewer(session, viewer, folder)
         left, top, width, height = app.client()
         expect((left, width, top + height), (0, 1280, 960), "the maximized client area above the panel")
