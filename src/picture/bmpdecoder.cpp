@@ -357,6 +357,13 @@ quint32 pixelBytes(int red, int green, int blue)
                            | static_cast<quint32>(red) << 16 | 0xff000000U);
 }
 
+// Stores pixel x of a converted row: its four bytes, of which the next pixel
+// overwrites the fourth.
+void put(uchar *row, qint64 x, quint32 pixel)
+{
+    std::memcpy(row + 3 * x, &pixel, sizeof pixel);
+}
+
 // Lays a colour over the background, channel by channel, rounding to nearest.
 int over(int colour, int alpha, int background)
 {
@@ -384,7 +391,7 @@ private:
     void decodeRows();
     void decodeRle();
     void emitRow(const uchar *pixels);
-    void convertRow(const uchar *stored, quint32 *row) const;
+    void convertRow(const uchar *stored, uchar *row) const;
     [[noreturn]] void cutShort(const ChunkReader &reader, const QString &where) const;
     void seekPixels();
 
@@ -398,7 +405,9 @@ private:
     std::array<Channel, 4> m_channels;
     bool m_composite = false;
     std::unique_ptr<Scaler> m_scaler;
-    std::vector<quint32> m_row;
+    // A converted row: three bytes a pixel, and one more that the last
+    // pixel's fourth byte is written into.
+    std::vector<uchar> m_row;
 };
 
 void Decoder::readHeader()
@@ -470,7 +479,7 @@ bool Decoder::anyAlpha()
     return false;
 }
 
-void Decoder::convertRow(const uchar *stored, quint32 *row) const
+void Decoder::convertRow(const uchar *stored, uchar *row) const
 {
     const qint64 width = m_header.width;
     switch (m_header.bitCount) {
@@ -498,23 +507,23 @@ void Decoder::convertRow(const uchar *stored, quint32 *row) const
         const quint32 *palette = m_palette.data();
         if (bits == 8) {
             for (qint64 x = 0; x < width; ++x)
-                row[x] = palette[stored[x]];
+                put(row, x, palette[stored[x]]);
         } else if (bits == 4) {
             for (qint64 x = 0; x + 1 < width; x += 2) {
-                row[x] = palette[stored[x / 2] >> 4];
-                row[x + 1] = palette[stored[x / 2] & 0xf];
+                put(row, x, palette[stored[x / 2] >> 4]);
+                put(row, x + 1, palette[stored[x / 2] & 0xf]);
             }
             if (width & 1)
-                row[width - 1] = palette[stored[width / 2] >> 4];
+                put(row, width - 1, palette[stored[width / 2] >> 4]);
         } else {
             for (qint64 x = 0; x < width; ++x)
-                row[x] = palette[(stored[x / 8] >> (7 - x % 8)) & 1];
+                put(row, x, palette[(stored[x / 8] >> (7 - x % 8)) & 1]);
         }
         return;
     }
     case 16:
         for (qint64 x = 0; x < width; ++x)
-            row[x] = m_sixteen[qFromLittleEndian<quint16>(stored + 2 * x)];
+            put(row, x, m_sixteen[qFromLittleEndian<quint16>(stored + 2 * x)]);
         return;
     default:
         break;
@@ -534,7 +543,7 @@ void Decoder::convertRow(const uchar *stored, quint32 *row) const
             g = over(g, a, qGreen(m_background));
             b = over(b, a, qBlue(m_background));
         }
-        row[x] = pixelBytes(r, g, b);
+        put(row, x, pixelBytes(r, g, b));
     }
 }
 
@@ -562,7 +571,7 @@ void Decoder::decodeRows()
             emitRow(stored);
         } else {
             convertRow(stored, m_row.data());
-            emitRow(reinterpret_cast<const uchar *>(m_row.data()));
+            emitRow(m_row.data());
         }
     }
 }
@@ -594,8 +603,8 @@ void Decoder::decodeRle()
     const auto endRow = [&] {
         if (y < height) {
             for (qint64 i = 0; i < width; ++i)
-                m_row[static_cast<std::size_t>(i)] = m_palette[indices[static_cast<std::size_t>(i)]];
-            emitRow(reinterpret_cast<const uchar *>(m_row.data()));
+                put(m_row.data(), i, m_palette[indices[static_cast<std::size_t>(i)]]);
+            emitRow(m_row.data());
             std::fill(indices.begin(), indices.end(), uchar{0});
         }
         ++y;
@@ -702,14 +711,14 @@ QImage Decoder::run()
     }
 
     const bool asStored = m_header.bitCount == 24 || (m_header.bitCount == 32 && m_header.compression == Rgb);
-    const int bytesPerPixel = m_header.bitCount == 24 ? 3 : 4;
+    const int bytesPerPixel = asStored && m_header.bitCount == 32 ? 4 : 3;
     // Rows are streamed, so the height needs no cap: any that fits the header does.
     const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
     m_scaler = std::make_unique<Scaler>(source, m_target, m_header.topDown, bytesPerPixel);
     if (!m_scaler->hasPicture())
         throw std::bad_alloc();
     if (!asStored)
-        m_row.resize(static_cast<std::size_t>(m_header.width));
+        m_row.resize(static_cast<std::size_t>(m_header.width) * 3 + 1);
     if (m_header.rle())
         decodeRle();
     else

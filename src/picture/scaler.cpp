@@ -115,11 +115,17 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     m_rowSums.resize(width * Channels);
     if (m_shrinkingRows) {
         const std::size_t samples = static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(bytesPerPixel);
-        for (int i = 0; i < 2; ++i) {
-            if (m_wideSums)
-                m_sums64[i].assign(samples, 0);
-            else
-                m_sums32[i].assign(samples, 0);
+        // A target row holds at most source / target + 1 whole source rows.
+        const bool narrowWhole = source.height() / target.height() + 1 <= 256;
+        if (m_wideSums) {
+            for (auto &sums : m_sums64)
+                sums.assign(samples, 0);
+        } else if (narrowWhole) {
+            m_sums32[0].assign(samples, 0);
+            m_whole16.assign(samples, 0);
+        } else {
+            for (auto &sums : m_sums32)
+                sums.assign(samples, 0);
         }
     } else if ((m_narrowGrowth = growsNarrow(source, target, m_columnTotal))) {
         for (auto &row : m_reduced32)
@@ -261,11 +267,13 @@ void Scaler::reduceGrowingRow(const uchar *pixels, std::uint32_t *sums)
     }
 }
 
-template <class Acc>
-void Scaler::addRowShrinking(const uchar *pixels, Acc *current, Acc *next)
+template <class Acc, class Whole>
+void Scaler::addRowShrinking(const uchar *pixels, Acc *part, Whole *whole)
 {
     // Source row j covers [j * target, (j + 1) * target) of the axis, target
-    // row t covers [t * source, (t + 1) * source).
+    // row t covers [t * source, (t + 1) * source). A row inside one target row
+    // counts with its whole height, so those rows are added up unweighted and
+    // multiplied once; only a row that straddles two target rows is split.
     const qint64 source = m_source.height();
     const qint64 target = m_target.height();
     const qint64 start = m_rowsAdded * target;
@@ -273,20 +281,30 @@ void Scaler::addRowShrinking(const uchar *pixels, Acc *current, Acc *next)
     const qint64 boundary = (m_targetRow + 1) * source;
     const std::size_t samples = static_cast<std::size_t>(m_source.width()) * static_cast<std::size_t>(m_bytesPerPixel);
 
-    const auto weight = static_cast<Acc>(std::min(end, boundary) - start);
+    if (end <= boundary) {
+        for (std::size_t i = 0; i < samples; ++i)
+            whole[i] = static_cast<Whole>(whole[i] + pixels[i]);
+        if (end < boundary)
+            return;
+    } else {
+        const auto share = static_cast<Acc>(boundary - start);
+        for (std::size_t i = 0; i < samples; ++i)
+            part[i] += share * pixels[i];
+    }
+    const auto height = static_cast<Acc>(target);
     for (std::size_t i = 0; i < samples; ++i)
-        current[i] += weight * pixels[i];
-    if (end < boundary)
-        return;
+        part[i] += height * whole[i];
+    reduceRow(part, m_rowSums.data());
+    writeRow(m_targetRow, m_rowSums.data(), m_columnTotal * static_cast<std::uint64_t>(source));
+    std::fill(whole, whole + samples, Whole{0});
     if (end > boundary) {
-        // The row straddles two target rows: the rest of it starts the next.
+        // The rest of a straddling row starts the next target row.
         const auto rest = static_cast<Acc>(end - boundary);
         for (std::size_t i = 0; i < samples; ++i)
-            next[i] = rest * pixels[i];
+            part[i] = rest * pixels[i];
+    } else {
+        std::fill(part, part + samples, Acc{0});
     }
-    reduceRow(current, m_rowSums.data());
-    writeRow(m_targetRow, m_rowSums.data(), m_columnTotal * static_cast<std::uint64_t>(source));
-    std::fill(current, current + samples, Acc{0});
     ++m_targetRow;
 }
 
@@ -345,13 +363,11 @@ void Scaler::addRow(const uchar *pixels)
     if (!m_shrinkingRows) {
         addRowGrowing(pixels);
     } else if (m_wideSums) {
-        auto *current = m_sums64[m_targetRow % 2].data();
-        auto *next = m_sums64[(m_targetRow + 1) % 2].data();
-        addRowShrinking(pixels, current, next);
+        addRowShrinking(pixels, m_sums64[0].data(), m_sums64[1].data());
+    } else if (!m_whole16.empty()) {
+        addRowShrinking(pixels, m_sums32[0].data(), m_whole16.data());
     } else {
-        auto *current = m_sums32[m_targetRow % 2].data();
-        auto *next = m_sums32[(m_targetRow + 1) % 2].data();
-        addRowShrinking(pixels, current, next);
+        addRowShrinking(pixels, m_sums32[0].data(), m_sums32[1].data());
     }
     ++m_rowsAdded;
 }

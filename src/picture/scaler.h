@@ -62,8 +62,8 @@ private:
     void writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor);
     void writeRow(qint64 streamRow, const std::uint32_t *sums, std::uint32_t divisor);
     void reduceGrowingRow(const uchar *pixels, std::uint32_t *sums);
-    template <class Acc>
-    void addRowShrinking(const uchar *pixels, Acc *current, Acc *next);
+    template <class Acc, class Whole>
+    void addRowShrinking(const uchar *pixels, Acc *part, Whole *whole);
     void addRowGrowing(const uchar *pixels);
 
     QSize m_source;
@@ -78,10 +78,14 @@ private:
     std::vector<Weight> m_columnWeights;
     std::uint64_t m_columnTotal = 1; // the weights of every column add up to this
 
-    // Shrinking rows: the weighted sums of the source rows for the target row
-    // being made and for the next one, per byte of a source row.
+    // Shrinking rows: per byte of a source row, the weighted sums of the rows
+    // that share the target row being made with others, and the plain sums of
+    // those that lie wholly in it.
     std::vector<std::uint32_t> m_sums32[2];
     std::vector<std::uint64_t> m_sums64[2];
+    // The plain sums in 16 bits, where no target row holds more than 256
+    // whole source rows.
+    std::vector<std::uint16_t> m_whole16;
     qint64 m_targetRow = 0; // in stream order
     // Growing rows: the two latest source rows reduced to the target width.
     std::vector<std::uint64_t> m_reduced[2];
