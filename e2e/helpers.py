@@ -8,6 +8,7 @@ own id, its children too.
 """
 
 import ctypes
+import fcntl
 import os
 import signal
 import struct
@@ -431,3 +432,87 @@ class Accessible:
             if child is not None:
                 self.dump(child, depth + 1, out)
         return out
+
+
+class ReaderBusy(RuntimeError):
+    """A screen reader that this run did not start is running already."""
+
+
+class ScreenReader:
+    """The orca screen reader in a session, its speech written to a file.
+
+    Speech goes through speech-dispatcher's generic module, which runs a
+    command for every message instead of a synthesizer; the command appends
+    the message's text as a line to the file. Orca and speech-dispatcher read
+    their settings from a home folder of their own, so nothing of the user's
+    is read or changed.
+    """
+
+    def __init__(self, session):
+        self.session = session
+        self.home = os.path.join(session.scratch.name, "reader-home")
+        self.spoken = os.path.join(self.home, "spoken.txt")
+
+    # Orca runs once per user: a second one refuses to start, and one started
+    # to replace the first kills it. Scenarios here take turns through this
+    # lock and never replace a reader they did not start.
+    LOCK = os.path.join(tempfile.gettempdir(), "quillmark-screen-reader.lock")
+
+    def other_readers(self):
+        found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+        return found.stdout.split()
+
+    def start(self):
+        self.lock = open(self.LOCK, "a")
+        wait_until(lambda: self._try_lock(), "another scenario's screen reader to end", timeout=180)
+        if self.other_readers():
+            raise ReaderBusy(f"orca runs already for this user (pids {' '.join(self.other_readers())})")
+        config = os.path.join(self.home, ".config")
+        modules = os.path.join(config, "speech-dispatcher", "modules")
+        os.makedirs(modules)
+        open(self.spoken, "w").close()
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as conf:
+            # No sound card here: the module's audio goes to ALSA's null device.
+            conf.write('AddModule "file" "sd_generic" "file.conf"\n'
+                       'DefaultModule file\n'
+                       'LanguageDefaultModule "en" "file"\n'
+                       'AudioOutputMethod "alsa"\n'
+                       'AudioALSADevice "null"\n')
+        with open(os.path.join(modules, "file.conf"), "w") as conf:
+            conf.write(f"GenericExecuteSynth \"printf '%s\\\\n' \\'$DATA\\' >> {self.spoken}\"\n"
+                       'AddVoice "en" "MALE1" "file"\n'
+                       'GenericLanguage "en" "en" "utf-8"\n')
+        env = dict(self.session.env, HOME=self.home, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
+        self.session.processes.append(subprocess.Popen(["orca"], env=env, stdin=subprocess.DEVNULL,
+                                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # Orca says so once its speech works.
+        self.wait_for_speech(0, ["Screen reader on"], timeout=60)
+        return self
+
+    def _try_lock(self):
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+
+    def position(self):
+        """Where the speech said from now on begins."""
+        with open(self.spoken) as spoken:
+            return len(spoken.read())
+
+    def said_since(self, position):
+        with open(self.spoken) as spoken:
+            return spoken.read()[position:]
+
+    def wait_for_speech(self, position, phrases, timeout=TIMEOUT):
+        """Waits until everything said since position holds every phrase;
+        returns what was said."""
+        try:
+            wait_until(lambda: all(phrase in self.said_since(position) for phrase in phrases),
+                       "the screen reader to say " + ", ".join(repr(p) for p in phrases), timeout)
+        except TimedOut as error:
+            raise TimedOut(f"{error}; it said:\n{self.said_since(position)}") from None
+        return self.said_since(position)

@@ -19,7 +19,7 @@ import tempfile
 
 from PIL import Image
 
-from helpers import DESKTOPS, Accessible, Session, TimedOut, wait_until
+from helpers import DESKTOPS, Accessible, ReaderBusy, ScreenReader, Session, TimedOut, wait_until
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -518,6 +518,75 @@ def scaled(viewer, folder):
         expect(double[name], (2 * x, 2 * y, 2 * w, 2 * h), name + " at scale 2")
 
 
+# What assistive tools reach: the picture's gestures, refused with every other
+# action while the waiting message is up, and what a screen reader is told.
+
+ZOOM = "Zoom into the level 3 box"
+OPEN_RESULTS = "Open the test case results"
+
+
+def perform(control, name):
+    """Performs an accessible action of the control by its name, as an
+    assistive tool does; the call returns before the action's handler ends."""
+    actions = control.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if name not in names:
+        raise AssertionError(f"{control.name!r} offers no action {name!r}, only {names}")
+    actions.doAction(names.index(name))
+
+
+def assistive_actions(viewer, folder):
+    """The picture's click and double-click through the accessibility bus, and
+    no action of the main window while the waiting message is up."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        picture = app.control("Test suite view picture")
+        actions = picture.queryAction()
+        expect([actions.getName(i) for i in range(actions.nActions)], [ZOOM, OPEN_RESULTS], "the picture's actions")
+        expect(app.a11y.has_state(picture, "focusable"), False, "the picture taking the focus")
+
+        perform(picture, ZOOM)
+        app.wait_for_picture("zoomInBox.bmp")
+        app.wait_for_stats(LEVEL3_BOX, "the level-3 box's statistics after the zoom action")
+        wait_until(lambda: "level 3 container box" in picture.description, "the picture to describe the zoom")
+        expect(app.shown(RESULTS), False, "the results window after the zoom action")
+
+        app.click("Show Stats")
+        app.wait_for_stats(NOT_RUN, "the suite's statistics")
+        perform(picture, OPEN_RESULTS)
+        wait_until(lambda: app.shown(RESULTS), "the results window after the open action")
+        # The click ran first, to its end, as in a double-click.
+        app.wait_for_stats(LEVEL3_BOX, "the level-3 box's statistics after the open action")
+        table = app.control("Test case results table", app.a11y.wait_for(RESULTS, "frame"))
+        expect(table.description, "The table of test case results", "the table's description")
+        expect(table.queryAction().nActions, 0, "the table's actions")
+        session.close_window(RESULTS)
+        wait_until(lambda: not app.shown(RESULTS), "the results window to close")
+
+        focused = app.focused_name(app.main)
+        perform(app.control("Run Tests"), "Press")
+        box = app.message_box(WAITING)
+        # What a click could not do while the box is up, no tool may do.
+        perform(app.control("Load Test Suite"), "Press")
+        perform(app.control("Show Stats"), "Press")
+        perform(picture, ZOOM)
+        perform(picture, OPEN_RESULTS)
+        perform(app.control("Quit"), "SetFocus")
+        expect(app.process.poll(), None, "the viewer after Quit was focused behind the box")
+        perform(app.control("OK", box), "Press")
+        wait_until(lambda: not app.find_message_box(WAITING), "the box to close")
+        app.wait_for_picture("ranCases.bmp")
+        app.wait_for_stats(RUN, "the statistics after the run")
+        expect(app.shown(DIALOG), False, "the dialog pressed for behind the box")
+        expect(app.shown(RESULTS), False, "the results window asked for behind the box")
+        expect(app.stats(), RUN, "the statistics, which no refused action touched")
+        expect_soon(lambda: app.focused_name(app.main), focused, "the focus, which Quit was refused")
+
+        perform(app.control("Quit"), "Press")
+        app.wait_ended(0)
+
+
 # What a keyboard user sees of the focus.
 
 def contrast(one, other):
@@ -581,8 +650,72 @@ def focus_mark(viewer, folder):
         app.wait_ended(0)
 
 
+def press_key_on(app, root, name, key="space"):
+    """Tabs to the named control of a window and presses a key there, as a
+    keyboard user does."""
+    control = app.control(name, root)
+    focused = lambda: app.a11y.has_state(control, "focused")
+    for _ in range(15):
+        if focused():
+            break
+        app.session.run(["xdotool", "key", "Tab"])
+        try:
+            wait_until(focused, f"the focus on {name}", timeout=0.5)
+        except TimedOut:
+            pass
+    wait_until(focused, f"the focus on {name}")
+    app.session.run(["xdotool", "key", key])
+
+
+def screen_reader(viewer, folder):
+    """What orca says after Select, Run Tests and a zoom into the picture: the
+    new view and the new statistics, which it learns only from the viewer's
+    notifications, since the focus stays on the button or where it was.
+
+    Driven as a blind user drives it, by the keyboard and, for the picture,
+    by its accessible action: orca cuts its speech short at every mouse press,
+    which the accessibility bus reports a moment late."""
+    write_views(folder)
+    with Session() as session:
+        try:
+            reader = ScreenReader(session).start()
+        except ReaderBusy as busy:
+            # Someone's own screen reader is no one's to end.
+            if os.environ.get("CI") == "true":
+                raise
+            print(f"SKIPPED: {busy}")
+            sys.exit(77)
+        app = Viewer(session, viewer, folder)
+        expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        press_key_on(app, app.main, "Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        reader.wait_for_speech(0, ["Folder"])
+
+        since = reader.position()
+        press_key_on(app, dialog, "Select")
+        reader.wait_for_speech(since, ["The structure of the test suite", "Stats for the H248 Test Suite",
+                                       "Passed Test Cases = 0"])
+
+        press_key_on(app, app.main, "Run Tests")
+        box = app.message_box(WAITING)
+        since = reader.position()
+        press_key_on(app, box, "OK", "Return")
+        reader.wait_for_speech(since, ["The test suite after a test run", "Failed Test Cases = 26",
+                                       "Passed Test Cases = 233"])
+
+        since = reader.position()
+        perform(app.control("Test suite view picture"), ZOOM)
+        said = reader.wait_for_speech(since, ["A zoom into the selected level 3 container box",
+                                              "Stats for the Selected Level 3 Box", "Passed Test Cases = 14"])
+        # The picture is told before the statistics, as the action sets them.
+        expect(said.index("A zoom into") < said.index("Stats for the Selected"), True, "the order of what was said")
+        perform(app.control("Quit"), "Press")
+        app.wait_ended(0)
+
+
 SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel, scaled,
-                                     focus_mark)}
+                                     focus_mark, assistive_actions, screen_reader)}
 
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[2] == "measure":

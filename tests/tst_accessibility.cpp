@@ -3,18 +3,24 @@
 // frame around it and leaves a colour swatch without a name.
 
 #include "content/reports.h"
+#include "content/views.h"
 #include "controls/accessibility.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
+#include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "picture/pictureloader.h"
+#include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
 
 #include <QAccessible>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -67,6 +73,25 @@ void verifySpoken(QWidget &window, const QString &caption, const Expected &expec
     QCOMPARE(seen.size(), static_cast<qsizetype>(expected.size()));
 }
 
+QAccessibleActionInterface *actionsOf(QWidget *control)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible ? accessible->actionInterface() : nullptr;
+}
+
+// What the window last told screen readers in a notification, if anything.
+QString announced(QWidget &window)
+{
+    for (QObject *child : window.children()) {
+        if (child->isWidgetType())
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child);
+        if (accessible && accessible->role() == QAccessible::Notification)
+            return accessible->text(QAccessible::Name);
+    }
+    return {};
+}
+
 // The contrast ratio of two colours, from their relative luminance.
 double contrast(const QColor &one, const QColor &other)
 {
@@ -91,13 +116,28 @@ private slots:
     void selectionDialog();
     void resultsWindow();
     void statisticsReadAsLines();
+    void pictureGestures_data();
+    void pictureGestures();
+    void resultsPictureHasNoGesture();
+    void picturesSayWhatTheyShow_data();
+    void picturesSayWhatTheyShow();
+    void nothingIsDoneBehindAModalBox();
     void focusMarkStandsOut_data();
     void focusMarkStandsOut();
+    void actionsAreAnnounced_data();
+    void actionsAreAnnounced();
+
+private:
+    QTemporaryDir m_views;
 };
 
 void AccessibilityTest::initTestCase()
 {
     accessibility::install();
+    QVERIFY(m_views.isValid());
+    for (const char *name : {"structView.bmp", "ranCases.bmp", "zoomInBox.bmp", "dynaTable.bmp"})
+        QVERIFY(writeView(m_views.filePath(QLatin1String(name)), Qt::darkCyan));
+    QVERIFY(QDir::setCurrent(m_views.path()));
 }
 
 void AccessibilityTest::mainWindow()
@@ -177,6 +217,141 @@ void AccessibilityTest::statisticsReadAsLines()
     QCOMPARE(names, expected::report("rptLevel3Box"));
 }
 
+// An assistive tool performs the picture's gestures by name: the first as a
+// click, the second as the click and double-click that a real double-click
+// delivers. It gets its answer before the gesture runs, so that it does not
+// wait while a handler waits.
+void AccessibilityTest::pictureGestures_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("gestures");
+    QTest::newRow("zoom") << "Zoom into the level 3 box" << QStringList{"click"};
+    QTest::newRow("results") << "Open the test case results" << QStringList{"click", "double-click"};
+}
+
+void AccessibilityTest::pictureGestures()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, gestures);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList seen;
+    connect(window.imgShow, &PictureBox::clicked, &window, [&seen] { seen.append("click"); });
+    connect(window.imgShow, &PictureBox::doubleClicked, &window, [&seen] { seen.append("double-click"); });
+
+    QAccessibleActionInterface *actions = actionsOf(window.imgShow);
+    QVERIFY(actions);
+    // Nothing else: the picture takes no focus, so it offers no focus action.
+    QCOMPARE(actions->actionNames(), QStringList({"Zoom into the level 3 box", "Open the test case results"}));
+    actions->doAction(action);
+    QCOMPARE(seen, QStringList());
+    QTRY_COMPARE(seen, gestures);
+}
+
+void AccessibilityTest::resultsPictureHasNoGesture()
+{
+    Form2 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList seen;
+    connect(window.imgTable, &PictureBox::clicked, &window, [&seen] { seen.append("click"); });
+    QAccessibleActionInterface *actions = actionsOf(window.imgTable);
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList());
+    actions->doAction(QString());
+    actions->doAction(QStringLiteral("Zoom into the level 3 box"));
+    QCoreApplication::processEvents();
+    QCOMPARE(seen, QStringList());
+}
+
+// A picture control's description says which view it shows; one that could
+// not be loaded leaves the description of the view before.
+void AccessibilityTest::picturesSayWhatTheyShow_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<ViewPicture>("view");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("structure") << false << ViewPicture::StructView
+                               << "The structure of the test suite, its level 1, 2 and 3 containers";
+    QTest::newRow("run") << false << ViewPicture::RanCases
+                         << "The test suite after a test run, its test cases coloured by verdict";
+    QTest::newRow("zoom") << false << ViewPicture::ZoomInBox << "A zoom into the selected level 3 container box";
+    QTest::newRow("table") << true << ViewPicture::DynaTable << "The table of test case results";
+}
+
+void AccessibilityTest::picturesSayWhatTheyShow()
+{
+    QFETCH(bool, results);
+    QFETCH(ViewPicture, view);
+    QFETCH(QString, description);
+    Form1 main;
+    Form2 table;
+    PictureBox *picture = results ? table.imgTable.data() : main.imgShow;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(picture);
+    QCOMPARE(accessible->text(QAccessible::Name),
+             results ? QStringLiteral("Test case results table") : QStringLiteral("Test suite view picture"));
+    QVERIFY(!accessible->text(QAccessible::Description).contains(QLatin1String("level 3"), Qt::CaseInsensitive));
+
+    showView(*picture, view);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+
+    QVERIFY(QFile::rename(QLatin1String(fileName(view)), QStringLiteral("away.bmp")));
+    const auto restore =
+        qScopeGuard([view] { QFile::rename(QStringLiteral("away.bmp"), QLatin1String(fileName(view))); });
+    QVERIFY_THROWS_EXCEPTION(PictureError, showView(*picture, view));
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+// While an application-modal box is up, an assistive tool is refused every
+// action on the windows behind it, as a click there is; the box's own button
+// still takes its press.
+void AccessibilityTest::nothingIsDoneBehindAModalBox()
+{
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList seen;
+    connect(window.imgShow, &PictureBox::clicked, &window, [&seen] { seen.append("click"); });
+    connect(window.imgShow, &PictureBox::doubleClicked, &window, [&seen] { seen.append("double-click"); });
+    for (GraphicalButton *button : {window.cmdLoad[0], window.Command1[0], window.Command2, window.Command3})
+        connect(button, &QPushButton::clicked, &window, [&seen, button] { seen.append(button->text()); });
+    QWidget *focusBefore = window.focusWidget();
+    QVERIFY(focusBefore);
+
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Box"), QStringLiteral("Up"), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    bool pressedDown = false;
+    QStringList seenWhileUp{"not looked"};
+    QTimer::singleShot(0, &box, [&] {
+        QTRY_COMPARE(QApplication::activeModalWidget(), &box);
+        for (const QString &name : actionsOf(window.imgShow)->actionNames())
+            actionsOf(window.imgShow)->doAction(name);
+        for (GraphicalButton *button : {window.cmdLoad[0], window.Command2, window.Command3}) {
+            actionsOf(button)->doAction(QAccessibleActionInterface::pressAction());
+            pressedDown = pressedDown || button->isDown();
+        }
+        actionsOf(window.Command1[0])->doAction(QAccessibleActionInterface::setFocusAction());
+        // Anything let through would run before this.
+        QTimer::singleShot(0, &box, [&] {
+            seenWhileUp = seen;
+            actionsOf(box.button(QMessageBox::Ok))->doAction(QAccessibleActionInterface::pressAction());
+        });
+    });
+    QTimer::singleShot(20000, &box, &QMessageBox::reject);
+    QCOMPARE(box.exec(), int(QMessageBox::Ok));
+
+    QCOMPARE(seenWhileUp, QStringList());
+    QVERIFY(!pressedDown);
+    QCOMPARE(window.focusWidget(), focusBefore);
+    QCOMPARE(seen, QStringList());
+
+    // With the box gone, the same actions are done again.
+    actionsOf(window.imgShow)->doAction(QStringLiteral("Zoom into the level 3 box"));
+    actionsOf(window.Command2)->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(seen, QStringList({"click", "Show Stats"}));
+}
+
 // The mark of the focused button: every pixel that focusing changes stands
 // at 3:1 or more against the button's face, against whatever it touches and
 // against the ground around the button.
@@ -240,6 +415,49 @@ void AccessibilityTest::focusMarkStandsOut()
     qInfo("%s: the focus mark stands at %.2f:1 at least (face %s, ground %s)", qPrintable(button), least,
           qPrintable(face.name()), qPrintable(ground.name()));
     QVERIFY2(least >= 3.0, qPrintable(QStringLiteral("%1:1").arg(least, 0, 'f', 2)));
+}
+
+// Screen readers are told what an action changed once it is over: the
+// picture's new view first, then the statistics, in one notification. A window
+// that is not on screen tells nothing.
+void AccessibilityTest::actionsAreAnnounced_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<char>("action");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Show Stats") << true << 'S'
+                                << "Statistics: Stats for the H248 Test Suite. Total Test Cases = 280. Failed Test "
+                                   "Cases = 0. Inconclusive Test Cases = 0. Passed Test Cases = 0. Some Blah = 0. "
+                                   "Some more Blah = 0.";
+    QTest::newRow("picture click")
+        << true << 'C'
+        << "Test suite view picture: A zoom into the selected level 3 container box. Statistics: Stats for the "
+           "Selected Level 3 Box. Total Test Cases = 23. Failed Test Cases = 4. Inconclusive Test Cases = 5. Passed "
+           "Test Cases = 14. Some Blah = 0. Some more Blah = 0.";
+    QTest::newRow("hidden") << false << 'C' << QString();
+}
+
+void AccessibilityTest::actionsAreAnnounced()
+{
+    QFETCH(bool, shown);
+    QFETCH(char, action);
+    QFETCH(QString, told);
+    Form1 window;
+    if (shown) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    if (action == 'S')
+        window.Command2_Click();
+    else
+        window.imgShow_Click();
+    QCOMPARE(announced(window), QString());
+    if (told.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(announced(window), QString());
+    } else {
+        QTRY_COMPARE(announced(window), told);
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)

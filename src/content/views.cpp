@@ -20,6 +20,21 @@ const char *fileName(ViewPicture view)
     return "";
 }
 
+const char *description(ViewPicture view)
+{
+    switch (view) {
+    case ViewPicture::StructView:
+        return "The structure of the test suite, its level 1, 2 and 3 containers";
+    case ViewPicture::RanCases:
+        return "The test suite after a test run, its test cases coloured by verdict";
+    case ViewPicture::ZoomInBox:
+        return "A zoom into the selected level 3 container box";
+    case ViewPicture::DynaTable:
+        return "The table of test case results";
+    }
+    return "";
+}
+
 void showView(PictureBox &target, ViewPicture view)
 {
     const QString name = QString::fromLatin1(fileName(view));
@@ -30,4 +45,5 @@ void showView(PictureBox &target, ViewPicture view)
     } catch (const std::bad_alloc &) {
         throw PictureError(PictureFailure::OutOfMemory, name);
     }
+    target.describePicture(QString::fromLatin1(description(view)));
 }

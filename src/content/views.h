@@ -14,7 +14,11 @@ enum class ViewPicture {
 // The file name of a view, exactly as it is looked up.
 [[nodiscard]] const char *fileName(ViewPicture view);
 
+// What the view shows, in words, for those who cannot see it.
+[[nodiscard]] const char *description(ViewPicture view);
+
 // Reads the view's file anew from the current folder and makes it the target's
-// picture, stretched to the target's size. When the file cannot be loaded it
-// throws PictureError and the target keeps the picture it had.
+// picture, stretched to the target's size, described by the view's
+// description. When the file cannot be loaded it throws PictureError and the
+// target keeps the picture and the description it had.
 void showView(PictureBox &target, ViewPicture view);

@@ -1,6 +1,10 @@
 #include "controls/listbox.h"
 
+#include "controls/accessibility.h"
+
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,4 +37,31 @@ ListBox::ListBox(QWidget *parent)
     QPalette greyed = palette();
     greyed.setColor(QPalette::Disabled, QPalette::Text, DisabledText);
     setPalette(greyed);
+
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model(), changed, this, &ListBox::announceLines);
+    connect(model(), &QAbstractItemModel::modelReset, this, &ListBox::announceLines);
+    connect(model(), &QAbstractItemModel::dataChanged, this, &ListBox::announceLines);
+}
+
+// The model goes after the list, and tells of its end to no one.
+ListBox::~ListBox()
+{
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+// The lines that say something; rules and separators are left out, which a
+// screen reader would spell out character by character.
+void ListBox::announceLines()
+{
+    if (!isVisible())
+        return;
+    QStringList spoken;
+    for (int row = 0; row < count(); ++row) {
+        const QString line = item(row)->text().simplified();
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            spoken.append(line);
+    }
+    const QString content = spoken.isEmpty() ? QStringLiteral("no lines") : spoken.join(QStringLiteral(". "));
+    accessibility::announce(this, QStringLiteral("%1: %2.").arg(accessibleName(), content));
 }

@@ -1,5 +1,7 @@
 #include "controls/picturebox.h"
 
+#include "controls/accessibility.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +41,30 @@ void PictureBox::setPicture(const QImage &picture)
     m_picture = std::move(pixmap);
     m_picture.setDevicePixelRatio(ratio);
     update();
+}
+
+void PictureBox::describePicture(const QString &description)
+{
+    setAccessibleDescription(description);
+    if (isVisible())
+        accessibility::announce(this, QStringLiteral("%1: %2.").arg(accessibleName(), description));
+}
+
+void PictureBox::setGestureNames(const QString &click, const QString &doubleClick)
+{
+    m_clickName = click;
+    m_doubleClickName = doubleClick;
+}
+
+void PictureBox::performClick()
+{
+    emit clicked();
+}
+
+void PictureBox::performDoubleClick()
+{
+    emit clicked();
+    emit doubleClicked();
 }
 
 void PictureBox::paintEvent(QPaintEvent * /*event*/)

@@ -33,6 +33,21 @@ public:
 
     [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
 
+    // Says what the picture shows, for screen readers: it becomes the
+    // control's accessible description and is announced while it is on screen.
+    void describePicture(const QString &description);
+
+    // The gestures as assistive tools perform them, by these names. A control
+    // given no names offers them no action.
+    void setGestureNames(const QString &click, const QString &doubleClick);
+    [[nodiscard]] QString clickName() const { return m_clickName; }
+    [[nodiscard]] QString doubleClickName() const { return m_doubleClickName; }
+
+    // What the mouse delivers: a click, and a double-click as a click
+    // followed by a double-click.
+    void performClick();
+    void performDoubleClick();
+
 signals:
     void clicked();
     void doubleClicked();
@@ -46,4 +61,6 @@ protected:
 private:
     QPixmap m_picture;
     bool m_pressed = false;
+    QString m_clickName;
+    QString m_doubleClickName;
 };

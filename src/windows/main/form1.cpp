@@ -165,8 +165,8 @@ void Form1::describeControls()
     Stats->setAccessibleName(QStringLiteral("Statistics"));
     Stats->setAccessibleDescription(QStringLiteral("The statistics report, one line per item"));
     imgShow->setAccessibleName(QStringLiteral("Test suite view picture"));
-    imgShow->setAccessibleDescription(
-        QStringLiteral("Click to zoom into a level 3 box; double-click to open the test case results"));
+    imgShow->setAccessibleDescription(QStringLiteral("No view shown yet"));
+    imgShow->setGestureNames(QStringLiteral("Zoom into the level 3 box"), QStringLiteral("Open the test case results"));
 }
 
 void Form1::Command1_Click(int /*index*/)

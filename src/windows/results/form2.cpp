@@ -20,4 +20,5 @@ void Form2::createControls()
 {
     imgTable = layout::place<PictureBox>(this, {"imgTable", {0, 0, 7455, 6495}});
     imgTable->setAccessibleName(QStringLiteral("Test case results table"));
+    imgTable->setAccessibleDescription(QStringLiteral("No table shown yet"));
 }
