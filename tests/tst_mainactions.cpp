@@ -6,12 +6,14 @@
 #include "scenariorun.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
+#include "windows/results/form2.h"
 
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -61,6 +63,8 @@ private slots:
     void runTestsWaitsForItsMessage_data();
     void runTestsWaitsForItsMessage();
     void runTestsMessageBlocksTheMainWindow();
+    void noHandlerRunsInsideAnother_data();
+    void noHandlerRunsInsideAnother();
     void viewIsReadAnewAtEveryAction();
     void failureStopsTheAction_data();
     void failureStopsTheAction();
@@ -208,6 +212,48 @@ void MainActionsTest::runTestsMessageBlocksTheMainWindow()
     });
     m_window->Command3->click();
     QCOMPARE(linesOf(*m_window->Stats), Run);
+}
+
+// Events that no modal box holds back, such as a click that an assistive tool
+// asked for before the box came up, or a gesture made by the program: while
+// "Run Tests" waits in its box, none of them runs a handler inside it.
+void MainActionsTest::noHandlerRunsInsideAnother_data()
+{
+    QTest::addColumn<char>("event");
+    QTest::newRow("Show Stats") << 'S';
+    QTest::newRow("picture click") << 'C';
+    QTest::newRow("picture double-click") << 'D';
+}
+
+void MainActionsTest::noHandlerRunsInsideAnother()
+{
+    QFETCH(char, event);
+    const auto resultsShown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+            return window->isVisible() && qobject_cast<const Form2 *>(window);
+        });
+    };
+    bool ranInside = true;
+    whenMessageBoxOpens([&](QMessageBox &box) {
+        if (event == 'S')
+            m_window->Command2->click();
+        else if (event == 'C')
+            m_window->imgShow->performClick();
+        else
+            m_window->imgShow->performDoubleClick();
+        QCoreApplication::processEvents();
+        ranInside = m_window->Stats->count() != 0 || m_window->imgShow->hasPicture() || resultsShown();
+        box.buttons().constFirst()->click();
+    });
+    m_window->Command3->click();
+    QVERIFY(!ranInside);
+    QCOMPARE(linesOf(*m_window->Stats), Run);
+    QVERIFY(!resultsShown());
+
+    // Once the handler is over, the next event runs its own.
+    m_window->Command2->click();
+    QCOMPARE(linesOf(*m_window->Stats), NotRun);
 }
 
 void MainActionsTest::viewIsReadAnewAtEveryAction()

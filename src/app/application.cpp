@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,14 @@ void fail(const QString &message)
 
 void runHandler(const std::function<void()> &handler) noexcept
 {
+    // One handler at a time: an event that arrives while a handler waits in a
+    // modal box, in a loop of its own, is dropped, as a click on a window
+    // that the box blocks is. The failure box counts as part of the handler.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     try {
         handler();
     } catch (const std::exception &failure) {

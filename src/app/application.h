@@ -31,7 +31,9 @@ inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
 void message(const QString &text);
 
 // Runs one event handler. Handlers catch nothing: a step that fails throws,
-// the handler stops there, and the failure rule takes over.
+// the handler stops there, and the failure rule takes over. Handlers run one
+// at a time: one whose event comes while another is running (waiting in a
+// modal box) does not run.
 void runHandler(const std::function<void()> &handler) noexcept;
 
 // Connects a control's event to a handler of the window that owns the
