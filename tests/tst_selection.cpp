@@ -418,7 +418,7 @@ void SelectionTest::selectAfterRunTests()
 {
     runTests();
     Form1 &main = app::Form1();
-    QCOMPARE(main.Stats->item(5)->text(), QStringLiteral("Failed Test Cases           = 26"));
+    QCOMPARE(linesOf(*main.Stats), expected::report("rptSuiteRun"));
     QCOMPARE(centreColour(main.imgShow), RanCasesColour);
 
     clickLoadTestSuite();
