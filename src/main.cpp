@@ -1,12 +1,15 @@
 #include "app/application.h"
+#include "app/display.h"
 #include "app/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    app::display::choose();
     app::startup::beforeApplication();
     QApplication application(argc, argv);
+    app::display::connected();
     app::startup::afterApplication();
     app::start();
 }

@@ -1,0 +1,125 @@
+#include "app/display.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+namespace app::display {
+
+namespace {
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QtMessageHandler &previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+QList<HeldMessage> &held()
+{
+    static QList<HeldMessage> messages;
+    return messages;
+}
+
+// The start-up's worker threads may speak while the toolkit connects.
+std::mutex &heldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString quoted(const QByteArray &value)
+{
+    return QLatin1Char('"') + QString::fromLocal8Bit(value) + QLatin1Char('"');
+}
+
+// What could not be reached, as a person would check it.
+QString unreachable()
+{
+    const QByteArray x11 = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    QString line = QStringLiteral("cannot connect to the display");
+    if (x11.isEmpty() && wayland.isEmpty())
+        return line + QStringLiteral(": neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (x11.isEmpty())
+        return line + QStringLiteral(": Wayland display ") + quoted(wayland);
+    line += QLatin1Char(' ') + quoted(x11);
+    if (!wayland.isEmpty())
+        line += QStringLiteral(" nor to the Wayland display ") + quoted(wayland);
+    return line;
+}
+
+// While the toolkit connects, its warnings wait; its fatal message (no
+// platform could be started, with advice to reinstall) becomes one plain line
+// and a normal exit instead of an abort and a core dump.
+void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(unreachable()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    const std::lock_guard guard(heldLock());
+    held().append({type, QByteArray(context.category ? context.category : ""), text});
+}
+
+} // namespace
+
+QByteArray platformFor(const QByteArray &chosen, const QByteArray &x11Display, bool waylandThere)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    if (x11Display.isEmpty())
+        // Without a compositor to reach, X11 is what is left to try; it fails
+        // with the plain line below rather than in the Wayland library.
+        return waylandThere ? QByteArray() : QByteArrayLiteral("xcb");
+    return waylandThere ? QByteArrayLiteral("xcb;wayland") : QByteArrayLiteral("xcb");
+}
+
+bool waylandThere(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder)
+{
+    if (waylandDisplay.isEmpty())
+        return false;
+    const QString name = QString::fromLocal8Bit(waylandDisplay);
+    if (QDir::isAbsolutePath(name))
+        return QFileInfo::exists(name);
+    return !runtimeFolder.isEmpty() && QFileInfo::exists(QDir(QString::fromLocal8Bit(runtimeFolder)).filePath(name));
+}
+
+void choose()
+{
+    const QByteArray platform = platformFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                            waylandThere(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_RUNTIME_DIR")));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    previousHandler() = qInstallMessageHandler(holdWhileConnecting);
+}
+
+void connected()
+{
+    qInstallMessageHandler(previousHandler());
+    QList<HeldMessage> messages;
+    {
+        const std::lock_guard guard(heldLock());
+        messages = std::exchange(held(), {});
+    }
+    for (const HeldMessage &message : messages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        previousHandler()(message.type, context, message.text);
+    }
+}
+
+} // namespace app::display
