@@ -306,11 +306,24 @@ class Session:
         """The titles of the managed windows, from the bottom of the stack to the top,
         as the X server stacks their frames (not every window manager keeps
         _NET_CLIENT_LIST_STACKING up to date: icewm does not)."""
+        titles = {window[0]: title for title, window in self.windows().items()}
+        return [titles[window] for window in self.stacked(list(titles))]
+
+    def stacked(self, windows):
+        """The given windows (ids as wmctrl gives them) from the bottom of the
+        stack to the top, as the X server stacks their frames."""
         tree = self.run(["xwininfo", "-root", "-children"], check=False)
         # The root's children, listed from the top of the stack down.
         order = [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
-        frames = {self._top_of(window[0]): title for title, window in self.windows().items()}
+        frames = {self._top_of(window): window for window in windows}
         return [frames[frame] for frame in reversed(order) if frame in frames]
+
+    def frame_extents(self, window):
+        """The frame around a window by its id: (left, right, top, bottom)."""
+        extents = self.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], check=False)
+        if "=" not in extents:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in extents.split("=")[1].split(","))
 
     def windows_titled(self, title):
         """The ids of every managed window with that title, first mapped first."""

@@ -431,6 +431,75 @@ def panel(viewer, folder):
         app.wait_ended(0)
 
 
+def caption_marks(session, window):
+    """What the title bar of a window shows apart from its ground, left to
+    right: the words of its caption and its buttons, each a run of columns no
+    more than 5 pixels apart, as (start, width); and the title bar's width."""
+    x, y, width, _ = session.geometry_of(window)
+    left, right, top, _ = session.frame_extents(window)
+    area = (max(0, x - left), max(0, y - top + 1), min(session.width, x + width + right), y - 1)
+    if area[3] <= area[1]:
+        return [], 0
+    shot = session.screenshot().crop(area)
+    ink = set()
+    for row in range(shot.height):
+        pixels = [shot.getpixel((column, row)) for column in range(shot.width)]
+        ground = max(set(pixels), key=pixels.count)
+        ink.update(column for column, pixel in enumerate(pixels)
+                   if sum(abs(a - b) for a, b in zip(pixel, ground)) > 60)
+    runs = []
+    for column in sorted(ink):
+        if runs and column - runs[-1][1] <= 5:
+            runs[-1][1] = column
+        else:
+            runs.append([column, column])
+    return [(start, end - start + 1) for start, end in runs], shot.width
+
+
+def message_box(viewer, folder):
+    """The waiting message stays in front of the main window when the main
+    window is clicked, shows its whole caption, and Return dismisses it."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        main = session.windows_titled(MAIN)[0]
+        # The caption as the window manager writes it across the main window:
+        # the widest mark of its title bar and the ones close beside it, its
+        # words; the buttons stand further off.
+        runs, _ = caption_marks(session, main)
+        caption = []
+        if runs:
+            widest = max(range(len(runs)), key=lambda i: runs[i][1])
+            first = last = widest
+            while first > 0 and runs[first][0] - sum(runs[first - 1]) <= 12:
+                first -= 1
+            while last + 1 < len(runs) and runs[last + 1][0] - sum(runs[last]) <= 12:
+                last += 1
+            caption = [run for _, run in runs[first:last + 1]]
+
+        app.click("Run Tests")
+        app.message_box(WAITING)
+        wait_until(lambda: len(session.windows_titled(MAIN)) == 2, "the message box on the screen")
+        message = session.windows_titled(MAIN)[1]
+        for place in ((1200, 900), (150, 600), (700, 200)):
+            session.click(*place)
+            expect_soon(lambda: session.stacked([main, message]), [main, message],
+                        f"the message box in front after a click at {place}")
+        expect(app.stats(), [], "the statistics while the message is open")
+
+        widths = [run for _, run in caption_marks(session, message)[0]]
+        whole = any(all(abs(a - b) <= 1 for a, b in zip(widths[i:i + len(caption)], caption))
+                    for i in range(len(widths) - len(caption) + 1))
+        expect(whole, True, f"the whole caption in the box's title bar (its words {caption}, the box shows {widths})")
+
+        session.run(["xdotool", "key", "Return"])
+        wait_until(lambda: not app.find_message_box(WAITING), "Return to dismiss the message box")
+        app.wait_for_picture("ranCases.bmp")
+        app.wait_for_stats(RUN, "the statistics after the run")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
 # What the scale-factor run measures on the screen, relative to the main
 # window's client area: rectangles of one colour, found from a point inside
 # each, and the buttons, found from a point on their face as everything that
@@ -714,8 +783,8 @@ def screen_reader(viewer, folder):
         app.wait_ended(0)
 
 
-SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel, scaled,
-                                     focus_mark, assistive_actions, screen_reader)}
+SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel,
+                                     message_box, scaled, focus_mark, assistive_actions, screen_reader)}
 
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[2] == "measure":

@@ -6,10 +6,13 @@
 #include "windows/selection/form3.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,22 +43,44 @@ Window &reference()
     return *slot;
 }
 
-// Room for the system menu and the close box beside a box's caption.
-constexpr int TitleBarButtonsWidth = 100;
+// How wide a box must be for the window manager to draw its whole caption with
+// the buttons beside it. The title bar's font is the desktop's: the platform
+// theme names it where it knows it (GNOME, KDE); elsewhere it is taken as a
+// bold face as high as the title bar of the main window leaves room for, since
+// window managers draw their captions in a font larger than the programs'
+// (icewm's is). The buttons and the window's icon are about as wide as the
+// title bar is high.
+int captionRoom(const QString &caption, const QWidget *main)
+{
+    const int titleBar = main ? main->geometry().top() - main->frameGeometry().top() : 0;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    if (font == QApplication::font()) {
+        font.setBold(true);
+        const int pixels = titleBar * 3 / 5;
+        if (pixels > QFontInfo(font).pixelSize())
+            font.setPixelSize(pixels);
+    }
+    const QFontMetrics metrics(font);
+    const int buttons = std::max(titleBar, metrics.height());
+    return metrics.horizontalAdvance(caption) + 5 * buttons;
+}
 
 // Shows a modal box captioned appTitle with a single OK button and waits until
-// it is dismissed.
+// it is dismissed. It belongs to the main window, so that no window manager or
+// compositor puts it behind that window, and is still modal for the whole
+// application.
 void showMessageBox(const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok);
+    QWidget *main = slotOf<::Form1>().get();
+    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok, main);
     box.setWindowModality(Qt::ApplicationModal);
     // A short text makes a box narrower than its caption, which the window
     // manager would then cut; a strip across the box's foot keeps it wide
     // enough for the caption and the title bar's buttons.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsWidth;
-        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        const int width = captionRoom(box.windowTitle(), main);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     box.exec();
 }
