@@ -338,7 +338,8 @@ class Session:
 
     def client_geometry(self, title):
         """The client area of a window, without its frame: (x, y, width, height)."""
-        return self.geometry_of(self.windows()[title][0])
+        # wmctrl reads an empty list now and then while windows come and go.
+        return self.geometry_of(wait_until(lambda: self.windows().get(title), f"the window '{title}'")[0])
 
     def frame_geometry(self, title):
         """The window with the frame that the window manager put around it."""
