@@ -18,7 +18,8 @@ inline ScenarioRun runScenario(const QStringList &actions, const QString &folder
     QProcess child;
     if (!folder.isEmpty())
         child.setWorkingDirectory(folder);
-    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions);
+    // Text mode: a Windows child ends its lines with "\r\n".
+    child.start(QStringLiteral(QUILLMARK_SCENARIO), actions, QIODevice::ReadWrite | QIODevice::Text);
     ScenarioRun run;
     run.ended = child.waitForFinished(20000) && child.exitStatus() == QProcess::NormalExit;
     run.exitCode = child.exitCode();
