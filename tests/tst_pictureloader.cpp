@@ -19,9 +19,11 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -252,7 +254,9 @@ private slots:
 
     void badFiles_data();
     void badFiles();
+#ifdef Q_OS_UNIX
     void permissionDenied();
+#endif
     void faultsOnDiskBetweenActions();
 
     void coloursOfEveryDepth_data();
@@ -299,15 +303,19 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("a valid bitmap") << "file" << solidBmp(Blue) << shows;
 
     QTest::newRow("missing") << "missing" << QByteArray() << notFound;
-    QTest::newRow("dangling symlink") << "dangling" << QByteArray() << notFound;
     QTest::newRow("only the name with a suffix added") << "suffixed" << solidBmp(Blue) << notFound;
     QTest::newRow("directory") << "directory" << QByteArray() << notRegular;
+#ifdef Q_OS_UNIX
+    // Windows has no FIFOs or devices in a folder, and QFile::link makes a
+    // shortcut there, which is a file of its own.
+    QTest::newRow("dangling symlink") << "dangling" << QByteArray() << notFound;
     QTest::newRow("FIFO without a writer") << "fifo" << QByteArray() << notRegular;
     QTest::newRow("FIFO with a writer") << "fifo-writer" << solidBmp(Blue) << notRegular;
     QTest::newRow("symlink to /dev/zero") << "link:/dev/zero" << QByteArray() << notRegular;
     QTest::newRow("symlink to /dev/urandom") << "link:/dev/urandom" << QByteArray() << notRegular;
     QTest::newRow("symlink to a directory") << "link:/" << QByteArray() << notRegular;
     QTest::newRow("symlink to a valid bitmap") << "link:good" << solidBmp(Blue) << shows;
+#endif
 
     QTest::newRow("zero length") << "file" << QByteArray() << notAPicture;
     QTest::newRow("text") << "file" << QByteArray("Total Test Cases = 280\n") << notAPicture;
@@ -431,16 +439,23 @@ void PictureLoaderTest::badFiles()
     const QString name = "ranCases.bmp";
     QCOMPARE(QString::fromLatin1(fileName(ViewPicture::RanCases)), name);
 
+#ifdef Q_OS_UNIX
     int heldOpen = -1;
+    const auto closeHeld = qScopeGuard([&heldOpen] {
+        if (heldOpen >= 0)
+            ::close(heldOpen);
+    });
+#endif
     if (entry == "file") {
         write(name, content);
-    } else if (entry == "dangling") {
-        QVERIFY(QFile::link(folder + "/nowhere.bmp", name));
     } else if (entry == "suffixed") {
         write(name + ".png", encoded(solidImage(Blue), "png"));
         write(name + ".bmp", content);
     } else if (entry == "directory") {
         QVERIFY(QDir().mkdir(name));
+#ifdef Q_OS_UNIX
+    } else if (entry == "dangling") {
+        QVERIFY(QFile::link(folder + "/nowhere.bmp", name));
     } else if (entry.startsWith("fifo")) {
         QCOMPARE(::mkfifo(name.toLocal8Bit().constData(), 0600), 0);
         if (entry == "fifo-writer") {
@@ -455,13 +470,10 @@ void PictureLoaderTest::badFiles()
         QVERIFY(QFile::link("good.bmp", name));
     } else if (entry.startsWith("link:")) {
         QVERIFY(QFile::link(entry.mid(5), name));
+#endif
     } else {
         QCOMPARE(entry, "missing");
     }
-    const auto closeHeld = qScopeGuard([heldOpen] {
-        if (heldOpen >= 0)
-            ::close(heldOpen);
-    });
 
     PictureBox box;
     box.resize(10, 10);
@@ -484,6 +496,7 @@ void PictureLoaderTest::badFiles()
     }
 }
 
+#ifdef Q_OS_UNIX
 // Root reads any file, so the load runs in a child without root's privilege.
 void PictureLoaderTest::permissionDenied()
 {
@@ -514,6 +527,7 @@ void PictureLoaderTest::permissionDenied()
         seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
         qPrintable(seen));
 }
+#endif
 
 // Each action reads the file as it is at that moment, whatever happened to it
 // since the last one.
@@ -558,9 +572,11 @@ void PictureLoaderTest::faultsOnDiskBetweenActions()
     QCOMPARE(show(), describeFailure(PictureFailure::NotRegularFile));
     QVERIFY(QDir().rmdir(name));
 
+#ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(name.toLocal8Bit().constData(), 0600), 0);
     QCOMPARE(show(), describeFailure(PictureFailure::NotRegularFile));
     QVERIFY(QFile::remove(name));
+#endif
 
     write(name, "no picture");
     QCOMPARE(show(), describeFailure(PictureFailure::NotAPicture));
@@ -570,10 +586,12 @@ void PictureLoaderTest::faultsOnDiskBetweenActions()
     QCOMPARE(show(), "shown");
     QCOMPARE(colourOf(box), Yellow);
 
-    // The current folder itself goes away.
+#ifdef Q_OS_UNIX
+    // The current folder itself goes away (Windows keeps a current folder).
     QVERIFY(QDir(folder).removeRecursively());
     QCOMPARE(show(), describeFailure(PictureFailure::NotFound));
     QCOMPARE(colourOf(box), Yellow);
+#endif
 }
 
 void PictureLoaderTest::coloursOfEveryDepth_data()

@@ -23,7 +23,13 @@
 
 #include <cstdio>
 #include <random>
+#if defined(Q_OS_WIN)
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -58,6 +64,13 @@ void dropPlatformWarnings(QtMsgType type, const QMessageLogContext &context, con
 // several megabytes, while memory still in use stays counted.
 qint64 residentBytes()
 {
+#if defined(Q_OS_WIN)
+    // The working set: the pages of the process that are in memory.
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return static_cast<qint64>(counters.WorkingSetSize);
+#else
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -66,6 +79,7 @@ qint64 residentBytes()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 QStringList linesOf(const QListWidget &stats)

@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/processend.h"
+
 #include "controls/accessibility.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -123,7 +125,7 @@ void endApplication(int exitStatus)
     // The process takes all of its windows with it at once; nothing else is
     // torn down, so no window gets to react to its end.
     std::fflush(nullptr);
-    std::_Exit(exitStatus);
+    endProcess(exitStatus);
 }
 
 void message(const QString &text)

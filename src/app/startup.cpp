@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -58,16 +59,21 @@ void afterFirstPaint(std::function<void()> task)
 // Qt's reader asks every image format plugin whether it can read a file before
 // it falls back to its built-in formats, loading each plugin on the first read;
 // a read of a tiny picture on a worker thread does that ahead of the first one.
+// The worker is a QThread, which ends its Qt state itself: on Windows, Qt cleans
+// up after a thread it did not start from a thread of its own, which crashed at
+// times as the worker ended.
 void loadImagePlugins()
 {
-    std::thread([] {
+    QThread *worker = QThread::create([] {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadWrite);
         QImage(1, 1, QImage::Format_RGB32).save(&buffer, "PNG");
         buffer.seek(0);
         QImageReader(&buffer, "png").read();
-    }).detach();
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+"""The Windows viewer under Wine in a real X session, used as a person uses it:
+
+    /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS -- COMMAND...
+
+COMMAND starts the viewer (scripts/wine-run with the program or with its Start
+menu shortcut) in FOLDER, which holds the demo views. The main window must come
+up maximized with the legend's colours; "Run Tests" shows its message, and once
+it is dismissed the picture area shows ranCases.bmp; a click on the picture
+shows zoomInBox.bmp; "Quit" ends the program with status 0. Screenshots of each
+step go to SHOTS. Raises on the first fault.
+
+Wine's windows offer no accessibility tree here, so the driver reads the screen:
+places in pixels at 96 dots per inch, from the twips of the layout (15 twips to
+the pixel), as in scenarios.py.
+"""
+
+import os
+import subprocess
+import sys
+
+from PIL import Image, ImageChops, ImageStat
+
+from helpers import Session, wait_until
+from scenarios import MAIN, MAIN_CONTROLS, PICTURE, expect
+
+LEGEND = {
+    "Level 1 Container colour: black": (0x00, 0x00, 0x00),
+    "Level 2 Container colour: yellow": (0xFF, 0xFF, 0x00),
+    "Level 3 Container colour: cyan": (0x00, 0xFF, 0xFF),
+    "Failed Test Case colour: red": (0xFF, 0x00, 0x00),
+    "Inconclusive Test Case colour: purple": (0xC0, 0x00, 0xC0),
+    "Passed Test Case colour: green": (0x00, 0xFF, 0x00),
+}
+VIEWS = ("structView.bmp", "ranCases.bmp", "zoomInBox.bmp", "dynaTable.bmp")
+# Wine's first start of a program in a session takes a while on a loaded machine.
+START_TIMEOUT = 90
+
+
+def main_windows(session):
+    """The ids of the top-level windows captioned with the application's title:
+    the main window, and the message box, which bears the same caption."""
+    lines = session.run(["wmctrl", "-l"], check=False).splitlines()
+    return [line.split(None, 3)[0] for line in lines if line.split(None, 3)[3:] == [MAIN]]
+
+
+def centre(name, left, top):
+    x, y, width, height = MAIN_CONTROLS[name]
+    return left + x + width // 2, top + y + height // 2
+
+
+def difference(shown, view):
+    """Mean difference per channel, 0 to 255, between what the picture area
+    shows and the view stretched to its size."""
+    stretched = view.convert("RGB").resize(shown.size, Image.BILINEAR)
+    return sum(ImageStat.Stat(ImageChops.difference(shown, stretched)).mean) / 3
+
+
+class Smoke:
+    def __init__(self, session, folder, shots):
+        self.session = session
+        self.shots = shots
+        self.views = {name: Image.open(os.path.join(folder, name)) for name in VIEWS}
+        self.left = self.top = 0
+
+    def shot(self, name):
+        image = self.session.screenshot()
+        image.save(os.path.join(self.shots, name))
+        return image
+
+    def picture(self):
+        x, y, width, height = PICTURE
+        return self.session.screenshot().crop((self.left + x, self.top + y,
+                                               self.left + x + width, self.top + y + height))
+
+    def showing(self, view):
+        """Whether the picture area shows the view, and no other, stretched."""
+        shown = self.picture()
+        distances = {name: difference(shown, image) for name, image in self.views.items()}
+        return distances[view] < 6 and min(distances, key=distances.get) == view
+
+    def wait_for_view(self, view):
+        try:
+            wait_until(lambda: self.showing(view), f"{view} in the picture area", timeout=30)
+        except AssertionError:
+            shown = self.picture()
+            distances = {name: round(difference(shown, image), 1) for name, image in self.views.items()}
+            raise AssertionError(f"{view} is not shown; differences to each view: {distances}") from None
+
+    def run(self, command, folder):
+        session = self.session
+        process = subprocess.Popen(command, cwd=folder, env=session.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        session.processes.append(process)
+        try:
+            self.drive(process)
+        except BaseException:
+            self.shot("failure.png")
+            if process.poll() is not None:
+                print(process.stdout.read(), file=sys.stderr)
+            raise
+
+    def drive(self, process):
+        session = self.session
+        wait_until(lambda: len(main_windows(session)) == 1, "the main window", timeout=START_TIMEOUT)
+        window = main_windows(session)[0]
+        # Maximized: the window manager says so, and the client area is as wide
+        # as the screen.
+        wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in session.run(["xprop", "-id", window, "_NET_WM_STATE"])
+                   and session.client_geometry(MAIN)[2] == session.width, "the maximized window")
+        self.left, self.top, _, _ = session.client_geometry(MAIN)
+
+        def legend_shown():
+            image = session.screenshot()
+            return all(image.getpixel(centre(name, self.left, self.top)) == colour
+                       for name, colour in LEGEND.items())
+        wait_until(legend_shown, "the legend's colours")
+        self.shot("start.png")
+        blank = self.picture()
+        expect(len(blank.getcolors(1 << 16) or ()) == 1, True, "one colour in the empty picture area")
+
+        session.click(*centre("Run Tests", self.left, self.top))
+        wait_until(lambda: len(main_windows(session)) == 2, "the message box of Run Tests")
+        self.shot("run-tests-message.png")
+        session.run(["xdotool", "key", "Return"])
+        wait_until(lambda: len(main_windows(session)) == 1, "the message box to close")
+        self.wait_for_view("ranCases.bmp")
+        self.shot("run-tests.png")
+
+        x, y, width, height = PICTURE
+        session.click(self.left + x + width // 2, self.top + y + height // 2)
+        self.wait_for_view("zoomInBox.bmp")
+        self.shot("zoom.png")
+
+        session.click(*centre("Quit", self.left, self.top))
+        expect(process.wait(timeout=30), 0, "exit status after Quit")
+        wait_until(lambda: not main_windows(session), "every window to close")
+
+
+def smoke(folder, shots, command):
+    os.makedirs(shots, exist_ok=True)
+    # Wine's services must run in this session: a server from before is ended.
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+    with Session() as session:
+        try:
+            Smoke(session, folder, shots).run(command, folder)
+        finally:
+            # The server and the services go before the session does.
+            subprocess.run(["wineserver", "-k"], env=session.env, stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5 or sys.argv[3] != "--":
+        sys.exit(__doc__)
+    smoke(sys.argv[1], sys.argv[2], sys.argv[4:])
+    print("windows smoke: passed")

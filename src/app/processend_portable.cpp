@@ -1,0 +1,12 @@
+#include "app/processend.h"
+
+#include <cstdlib>
+
+namespace app {
+
+void endProcess(int exitStatus)
+{
+    std::_Exit(exitStatus);
+}
+
+} // namespace app
