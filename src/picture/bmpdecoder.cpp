@@ -293,7 +293,12 @@ public:
     {
         const auto wanted = static_cast<std::size_t>(std::max(ReadChunkBytes, longestTake));
         m_capacity = (wanted + PageBytes - 1) / PageBytes * PageBytes;
+#ifdef Q_OS_WIN
+        // Windows' C library has no aligned_alloc, but a pair of its own.
+        m_buffer.reset(static_cast<uchar *>(_aligned_malloc(m_capacity, PageBytes)));
+#else
         m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(PageBytes, m_capacity)));
+#endif
         if (!m_buffer)
             throw std::bad_alloc();
     }
@@ -309,8 +314,14 @@ public:
         return bytes;
     }
 
-    [[nodiscard]] bool failed() const { return m_failed; }
-    [[nodiscard]] qint64 taken() const { return m_consumed + m_next; }
+    [[nodiscard]] bool failed() const
+    {
+        return m_failed;
+    }
+    [[nodiscard]] qint64 taken() const
+    {
+        return m_consumed + m_next;
+    }
 
 private:
     bool refill(qsizetype count)
@@ -337,7 +348,14 @@ private:
 
     struct Free
     {
-        void operator()(uchar *bytes) const { std::free(bytes); }
+        void operator()(uchar *bytes) const
+        {
+#ifdef Q_OS_WIN
+            _aligned_free(bytes);
+#else
+            std::free(bytes);
+#endif
+        }
     };
 
     QIODevice &m_device;

@@ -19,7 +19,9 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -292,8 +294,11 @@ private slots:
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
     void decodesOnOneThread();
+#ifdef Q_OS_UNIX
+    // A limit on the address space that a process may map is POSIX's.
     void memoryStaysWithinTheBudget_data();
     void memoryStaysWithinTheBudget();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -578,6 +583,7 @@ void BmpDecoderTest::decodesOnOneThread()
     QCOMPARE(threadCount(), before);
 }
 
+#ifdef Q_OS_UNIX
 void BmpDecoderTest::memoryStaysWithinTheBudget_data()
 {
     QTest::addColumn<QString>("file");
@@ -637,11 +643,14 @@ static qint64 mappedBytes()
     return -1;
 }
 
-// Run as "--limited BYTES PATH WIDTH HEIGHT", the program limits its address
-// space to what it has mapped plus BYTES, loads PATH at WIDTH x HEIGHT (its
-// own size when 0 x 0) and says what came of it.
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // Run as "--limited BYTES PATH WIDTH HEIGHT", the program limits its address
+    // space to what it has mapped plus BYTES, loads PATH at WIDTH x HEIGHT (its
+    // own size when 0 x 0) and says what came of it.
     if (argc == 6 && qstrcmp(argv[1], "--limited") == 0) {
         QGuiApplication application(argc, argv);
         const QSize target(QByteArray(argv[4]).toInt(), QByteArray(argv[5]).toInt());
@@ -658,6 +667,7 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+#endif
     QGuiApplication application(argc, argv);
     BmpDecoderTest test;
     QTEST_SET_MAIN_SOURCE_PATH
