@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +64,10 @@ void DrivesFoldersTest::offer_data()
         << "/mnt/lab/h248" << QStringList{"/", "/mnt/lab"} << 1;
     QTest::newRow("the root by its label") << QList<MountedVolume>{{"/", "/dev/nvme0n1p2", "btrfs", "Debian"}}
                                            << "/home/anna" << QStringList{"Debian"} << 0;
+    QTest::newRow("Windows' drives") << QList<MountedVolume>{{"C:/", "\\\\?\\Volume{6a1f}\\", "NTFS", ""},
+                                                             {"D:/", "\\\\?\\Volume{90c2}\\", "NTFS", "DATA"},
+                                                             {"E:/", "\\\\?\\Volume{77e0}\\", "FAT32", "STICK"}}
+                                     << "E:/suites" << QStringList{"C:/", "DATA", "STICK"} << 2;
     // A folder whose name begins with a mount point's is not on that volume.
     QTest::newRow("beside a mount point of a like name")
         << QList<MountedVolume>{root, {"/media/usb", "/dev/sdb1", "vfat", "STICK"}} << "/media/usb2/suites"
@@ -85,6 +90,15 @@ void DrivesFoldersTest::offer()
 // system is offered unless it holds the current folder, and a volume is chosen.
 void DrivesFoldersTest::machineVolumes()
 {
+#ifdef Q_OS_WIN
+    // Every volume there has a drive letter: the one of the current folder is chosen.
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    const DriveList drives;
+    QVERIFY(drives.count() > 0);
+    const QStorageInfo holding(QDir::tempPath());
+    QCOMPARE(drives.currentText(), holding.name().isEmpty() ? holding.rootPath() : holding.name());
+    return;
+#endif
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (!mounts.open(QIODevice::ReadOnly))
         QSKIP("no /proc/self/mounts on this system");

@@ -48,7 +48,10 @@ constexpr std::array UserFolders{"/run/media", "/media", "/mnt"};
 
 bool isIn(const QString &path, const QString &folder)
 {
-    return folder == QLatin1String("/") || path == folder || path.startsWith(folder + QLatin1Char('/'));
+    // A root ("/", or a drive's "C:/") ends in the separator already.
+    if (folder.endsWith(QLatin1Char('/')))
+        return path.startsWith(folder) || path + QLatin1Char('/') == folder;
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
 template <std::size_t N>
@@ -64,8 +67,17 @@ bool isUnder(const QString &path, const std::array<const char *, N> &folders)
                        [&path](const char *folder) { return isIn(path, QString::fromLatin1(folder)); });
 }
 
+// A drive letter's root, as Windows names its volumes ("C:/").
+bool isDriveRoot(const QString &rootPath)
+{
+    return rootPath.size() == 3 && rootPath.at(0).isLetter() && rootPath.endsWith(QLatin1String(":/"));
+}
+
 bool isUsersVolume(const MountedVolume &volume)
 {
+    // Windows mounts only the drives a person knows under a letter.
+    if (isDriveRoot(volume.rootPath))
+        return true;
     if (isOneOf(volume.fileSystemType, SystemFileSystems))
         return false;
     const bool disk = volume.device.startsWith(QLatin1String("/dev/"));
