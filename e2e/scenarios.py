@@ -738,8 +738,9 @@ def press_key_on(app, root, name, key="space"):
 
 def screen_reader(viewer, folder):
     """What orca says after Select, Run Tests and a zoom into the picture: the
-    new view and the new statistics, which it learns only from the viewer's
-    notifications, since the focus stays on the button or where it was.
+    waiting message, then the new view and the new statistics, which it learns
+    only from the viewer's notifications, since the focus stays on the button
+    or where it was.
 
     Driven as a blind user drives it, by the keyboard and, for the picture,
     by its accessible action: orca cuts its speech short at every mouse press,
@@ -766,8 +767,10 @@ def screen_reader(viewer, folder):
         reader.wait_for_speech(since, ["The structure of the test suite", "Stats for the H248 Test Suite",
                                        "Passed Test Cases = 0"])
 
+        since = reader.position()
         press_key_on(app, app.main, "Run Tests")
         box = app.message_box(WAITING)
+        reader.wait_for_speech(since, ["Loading, Please Wait!"])
         since = reader.position()
         press_key_on(app, box, "OK", "Return")
         reader.wait_for_speech(since, ["The test suite after a test run", "Failed Test Cases = 26",
