@@ -257,22 +257,14 @@ void install()
 bool blockedByModalWindow(const QWidget *widget)
 {
     const QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !widget)
+    if (!modal || !widget || modal->windowModality() != Qt::ApplicationModal)
         return false;
     // The modal window itself, and whatever it opened, take input.
     for (const QWidget *up = widget; up; up = up->parentWidget()) {
         if (up == modal)
             return false;
     }
-    if (modal->windowModality() == Qt::ApplicationModal)
-        return true;
-    // A window-modal box keeps input only from the windows it stands over.
-    const QWidget *window = widget->window();
-    for (const QWidget *up = modal->parentWidget(); up; up = up->parentWidget()) {
-        if (up->window() == window)
-            return true;
-    }
-    return false;
+    return true;
 }
 
 void announce(QWidget *source, const QString &text)
