@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    if (!writeBenchPictures())
+    if (!writeBenchPictures() || !writeHostilePictures())
         return 1;
     registerViewBenchmarks();
     registerReportBenchmarks();

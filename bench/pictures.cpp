@@ -82,3 +82,68 @@ bool writeBenchPictures()
         return false;
     });
 }
+
+namespace {
+
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// The file and info headers of a bitmap of the given size and depth.
+QByteArray bitmapHeader(qint32 width, qint32 height, int bitCount, quint32 compression, quint32 colours,
+                        quint32 pixelOffset)
+{
+    QByteArray header("BM");
+    header += littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(pixelOffset, 4);
+    header += littleEndian(40, 4) + littleEndian(static_cast<quint32>(width), 4) +
+              littleEndian(static_cast<quint32>(height), 4) + littleEndian(1, 2) +
+              littleEndian(static_cast<quint32>(bitCount), 2) + littleEndian(compression, 4) + littleEndian(0, 4) +
+              littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(colours, 4) + littleEndian(0, 4);
+    return header;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+QString hostilePath(const char *name)
+{
+    return root().filePath(QStringLiteral("hostile/") + QLatin1String(name));
+}
+
+bool writeHostilePictures()
+{
+    if (!root().isValid() || !QDir().mkpath(root().filePath(QStringLiteral("hostile"))))
+        return false;
+    {
+        constexpr int Side = 8000;
+        QFile file(hostilePath(HostilePictures[0]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bitmapHeader(Side, Side, 24, 0, 0, 54)) != 54)
+            return false;
+        const QByteArray row(qsizetype{Side} * 3, '\x5a');
+        for (int y = 0; y < Side / 2; ++y) {
+            if (file.write(row) != row.size())
+                return false;
+        }
+    }
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += littleEndian(static_cast<quint32>(i * 0x010101), 4);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += QByteArray(385 * 1024, '\x78');
+    return writeFile(hostilePath(HostilePictures[1]),
+                     bitmapHeader(100000, 100000, 24, 0, 0, 54) + QByteArray(1024, '\x11')) &&
+           writeFile(hostilePath(HostilePictures[2]),
+                     bitmapHeader(100000, 100000, 8, 1, 256, 54 + 1024) + palette + QByteArray("\0\0\0\1", 4)) &&
+           writeFile(hostilePath(HostilePictures[3]),
+                     bitmapHeader(64, 64, 8, 0, 256, 54 + 400) + palette + QByteArray(64 * 64, '\x07')) &&
+           writeFile(hostilePath(HostilePictures[4]), png);
+}

@@ -67,6 +67,22 @@ void qtPath(benchmark::State &state, BenchPicture picture)
     QImageReader::setAllocationLimit(limit);
 }
 
+// A hostile file refused, at the picture area's size, as a view switch meets
+// it; a file that is shown is a failure of the benchmark.
+void refusal(benchmark::State &state, const char *name)
+{
+    const QString path = hostilePath(name);
+    while (state.KeepRunning()) {
+        try {
+            (void)loadPicture(path, {PictureAreaSize});
+            state.SkipWithError("A hostile file was shown");
+            break;
+        } catch (const PictureError &refused) {
+            benchmark::DoNotOptimize(refused.failure());
+        }
+    }
+}
+
 } // namespace
 
 void registerViewBenchmarks()
@@ -78,4 +94,8 @@ void registerViewBenchmarks()
                 ->UseRealTime();
         }
     }
+    for (const char *name : HostilePictures)
+        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("Refusal/%1").arg(QLatin1String(name))), refusal, name)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 }

@@ -620,6 +620,11 @@ void BmpDecoderTest::memoryStaysWithinTheBudget()
     const qint64 targetBytes = qint64{std::max(target.width(), 1)} * std::max(target.height(), 1) * 4;
     const qint64 room = targetBytes + bmp::WorkingBudgetBytes + qint64{8} * 1024 * 1024;
     QProcess child;
+    // Under AddressSanitizer a failed allocation must come back as one, as it
+    // does without it, rather than end the process.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":allocator_may_return_null=1");
+    child.setProcessEnvironment(environment);
     child.start(
         QCoreApplication::applicationFilePath(),
         {"--limited", QString::number(room), path, QString::number(target.width()), QString::number(target.height())});
