@@ -99,10 +99,10 @@ QByteArray bitmapHeader(qint32 width, qint32 height, int bitCount, quint32 compr
 {
     QByteArray header("BM");
     header += littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(pixelOffset, 4);
-    header += littleEndian(40, 4) + littleEndian(static_cast<quint32>(width), 4) +
-              littleEndian(static_cast<quint32>(height), 4) + littleEndian(1, 2) +
-              littleEndian(static_cast<quint32>(bitCount), 2) + littleEndian(compression, 4) + littleEndian(0, 4) +
-              littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(colours, 4) + littleEndian(0, 4);
+    header += littleEndian(40, 4) + littleEndian(static_cast<quint32>(width), 4)
+              + littleEndian(static_cast<quint32>(height), 4) + littleEndian(1, 2)
+              + littleEndian(static_cast<quint32>(bitCount), 2) + littleEndian(compression, 4) + littleEndian(0, 4)
+              + littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(colours, 4) + littleEndian(0, 4);
     return header;
 }
 
@@ -138,12 +138,12 @@ bool writeHostilePictures()
     for (int i = 0; i < 256; ++i)
         palette += littleEndian(static_cast<quint32>(i * 0x010101), 4);
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += QByteArray(385 * 1024, '\x78');
+    png += QByteArray(qsizetype{385} * 1024, '\x78');
     return writeFile(hostilePath(HostilePictures[1]),
-                     bitmapHeader(100000, 100000, 24, 0, 0, 54) + QByteArray(1024, '\x11')) &&
-           writeFile(hostilePath(HostilePictures[2]),
-                     bitmapHeader(100000, 100000, 8, 1, 256, 54 + 1024) + palette + QByteArray("\0\0\0\1", 4)) &&
-           writeFile(hostilePath(HostilePictures[3]),
-                     bitmapHeader(64, 64, 8, 0, 256, 54 + 400) + palette + QByteArray(64 * 64, '\x07')) &&
-           writeFile(hostilePath(HostilePictures[4]), png);
+                     bitmapHeader(100000, 100000, 24, 0, 0, 54) + QByteArray(1024, '\x11'))
+           && writeFile(hostilePath(HostilePictures[2]),
+                        bitmapHeader(100000, 100000, 8, 1, 256, 54 + 1024) + palette + QByteArray("\0\0\0\1", 4))
+           && writeFile(hostilePath(HostilePictures[3]),
+                        bitmapHeader(64, 64, 8, 0, 256, 54 + 400) + palette + QByteArray(qsizetype{64} * 64, '\x07'))
+           && writeFile(hostilePath(HostilePictures[4]), png);
 }

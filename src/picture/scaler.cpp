@@ -105,7 +105,6 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     , m_bytesPerPixel(bytesPerPixel)
     , m_shrinkingRows(target.height() <= source.height())
     , m_wideSums(needsWideSums(source))
-    , m_narrowGrowth(false)
     , m_picture(target, QImage::Format_RGB32)
 {
     if (m_picture.isNull())

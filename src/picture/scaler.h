@@ -70,9 +70,9 @@ private:
     QSize m_target;
     bool m_topRowFirst;
     int m_bytesPerPixel;
-    bool m_shrinkingRows; // fewer or as many target rows as source rows
-    bool m_wideSums;      // the row sums need 64 bits
-    bool m_narrowGrowth;  // growing rows whose sums fit 32 bits
+    bool m_shrinkingRows;        // fewer or as many target rows as source rows
+    bool m_wideSums;             // the row sums need 64 bits
+    bool m_narrowGrowth = false; // growing rows whose sums fit 32 bits
 
     std::vector<Column> m_columns;
     std::vector<Weight> m_columnWeights;
