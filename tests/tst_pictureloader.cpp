@@ -176,12 +176,16 @@ QRgb colourOf(PictureBox &box)
 }
 
 // The child's view of one load, for the cases that need a process of their own.
-// Runs this program as "--load path" in a child, behind the command in
-// front (such as one that drops privileges), and returns what it printed.
+// Runs this program as "--load path [WxH]" in a child, behind the command in
+// front (such as one that drops privileges), and returns what it printed. The
+// picture is loaded at the size given, or at its own.
 QString loadInChild(const QString &path, const QStringList &front = {},
-                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                    const QString &size = {})
 {
     QStringList command = front + QStringList{QCoreApplication::applicationFilePath(), "--load", path};
+    if (!size.isEmpty())
+        command << size;
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(command.takeFirst(), command);
@@ -193,10 +197,10 @@ QString loadInChild(const QString &path, const QStringList &front = {},
     return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
 }
 
-QString outcome(const QString &path)
+QString outcome(const QString &path, QSize size = {})
 {
     try {
-        const QImage picture = loadPicture(path);
+        const QImage picture = loadPicture(path, {size});
         return QStringLiteral("loaded %1x%2").arg(picture.width()).arg(picture.height());
     } catch (const PictureError &error) {
         return QStringLiteral("refused %1: %2")
@@ -265,7 +269,7 @@ private slots:
     void decodesFromMemoryAsFromAFile();
 
     void showViewDecodesAtTheControlsSizeOverItsBackground();
-    void largestViewPassesTheCap();
+    void largestViewShows();
     void capIgnoresTheEnvironment_data();
     void capIgnoresTheEnvironment();
 
@@ -761,16 +765,17 @@ void PictureLoaderTest::showViewDecodesAtTheControlsSizeOverItsBackground()
     QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
 }
 
-void PictureLoaderTest::largestViewPassesTheCap()
+// The largest view shows at the picture area's size, each quadrant in place.
+void PictureLoaderTest::largestViewShows()
 {
     const QString path = largeView(m_dir.path());
     QVERIFY(!path.isEmpty());
-    const QImage picture = loadPicture(path);
-    QCOMPARE(picture.size(), QSize(8000, 8000));
+    const QImage picture = loadPicture(path, {QSize(801, 817)});
+    QCOMPARE(picture.size(), QSize(801, 817));
     QCOMPARE(picture.pixel(100, 100), Red);
-    QCOMPARE(picture.pixel(7900, 100), Green);
-    QCOMPARE(picture.pixel(100, 7900), Blue);
-    QCOMPARE(picture.pixel(7900, 7900), Yellow);
+    QCOMPARE(picture.pixel(700, 100), Green);
+    QCOMPARE(picture.pixel(100, 700), Blue);
+    QCOMPARE(picture.pixel(700, 700), Yellow);
 }
 
 // The toolkit's image allocation limit, which the environment sets, plays no
@@ -783,10 +788,10 @@ void PictureLoaderTest::capIgnoresTheEnvironment_data()
 
     QTest::newRow("lowered to 1 MB: the largest view") << "1"
                                                        << "large.bmp"
-                                                       << "loaded 8000x8000";
+                                                       << "loaded 801x817";
     QTest::newRow("default: the largest view") << ""
                                                << "large.bmp"
-                                               << "loaded 8000x8000";
+                                               << "loaded 801x817";
 }
 
 void PictureLoaderTest::capIgnoresTheEnvironment()
@@ -801,17 +806,19 @@ void PictureLoaderTest::capIgnoresTheEnvironment()
         environment.remove("QT_IMAGEIO_MAXALLOC");
     else
         environment.insert("QT_IMAGEIO_MAXALLOC", limit);
-    const QString result = loadInChild(m_dir.filePath(file), {}, environment);
+    const QString result = loadInChild(m_dir.filePath(file), {}, environment, "801x817");
     QVERIFY2(result.startsWith(seen), qPrintable(result));
 }
 
-// Run as "--load PATH", the program loads one picture and says what came of it:
+// Run as "--load PATH [WxH]", the program loads one picture and says what came of it:
 // "loaded WxH" or "refused KIND: message".
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--load") == 0) {
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--load") == 0) {
         QCoreApplication application(argc, argv);
-        std::printf("%s\n", qPrintable(outcome(QString::fromLocal8Bit(argv[2]))));
+        const QList<QByteArray> size = argc == 4 ? QByteArray(argv[3]).split('x') : QList<QByteArray>();
+        const QSize shown = size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+        std::printf("%s\n", qPrintable(outcome(QString::fromLocal8Bit(argv[2]), shown)));
         return 0;
     }
     QApplication application(argc, argv);

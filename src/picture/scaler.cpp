@@ -359,7 +359,14 @@ void Scaler::addRow(const uchar *pixels)
 {
     if (m_picture.isNull() || m_rowsAdded >= m_source.height())
         return;
-    if (!m_shrinkingRows) {
+    if (m_source == m_target) {
+        // At its own size a row is only copied.
+        const auto y = static_cast<int>(m_topRowFirst ? m_rowsAdded : m_target.height() - 1 - m_rowsAdded);
+        auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+        const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+        for (int x = 0; x < m_target.width(); ++x, pixels += stride)
+            line[x] = qRgb(pixels[2], pixels[1], pixels[0]);
+    } else if (!m_shrinkingRows) {
         addRowGrowing(pixels);
     } else if (m_wideSums) {
         addRowShrinking(pixels, m_sums64[0].data(), m_sums64[1].data());
