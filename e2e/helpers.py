@@ -50,6 +50,8 @@ DESKTOPS = {
     "kwin_x11": Desktop(["kwin_x11", "--replace"], "KWin"),
     "xfwm4": Desktop(["xfwm4", "--replace"], "Xfwm4"),
     "icewm": Desktop(["icewm"], "IceWM"),
+    # A Wayland compositor; the scenarios for it say how the viewer meets it.
+    "weston": Desktop(["weston"], "Weston"),
 }
 
 
@@ -162,7 +164,7 @@ class Session:
         # several runs can share the machine. Without a cursor, the framebuffer
         # holds only what the programs drew.
         read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height + self._below()}x24",
                      "-fbdir", self.scratch.name, "-nocursor", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -181,6 +183,10 @@ class Session:
                           stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        if self.desktop.command[0] == "weston":
+            self._start_weston(runtime)
+            os.environ.update(self.env)
+            return
         command = self.desktop.command
         if command[0] == "openbox":
             config = os.path.join(self.scratch.name, "openbox.xml")
@@ -214,6 +220,39 @@ class Session:
         wait_until(lambda: "quillmark-probe" not in self.windows(), "the probe window to go")
         # The driver itself reads the accessibility bus of this session.
         os.environ.update(self.env)
+
+    def _below(self):
+        """Screen rows below weston's window, where the pointer can leave it:
+        weston takes pointer motion only after the pointer has entered."""
+        return 16 if self.desktop.command[0] == "weston" else 0
+
+    def _start_weston(self, runtime):
+        """Weston as the desktop, in a window that fills the X screen (its X11
+        backend), so that the X server's input reaches Wayland clients and its
+        framebuffer shows them; with XWayland for X11 clients."""
+        config = os.path.join(self.scratch.name, "weston.ini")
+        with open(config, "w", encoding="ascii") as ini:
+            ini.write("[core]\nxwayland=true\nidle-time=0\n[shell]\npanel-position=none\n"
+                      "background-color=0xff204060\n")
+        log = os.path.join(self.scratch.name, "weston.log")
+        self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={self.width}",
+                     f"--height={self.height}", f"--config={config}", "--socket=quillmark-wayland", f"--log={log}"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wayland = "quillmark-wayland"
+
+        def xwayland():
+            with open(log, encoding="utf-8", errors="replace") as lines:
+                for line in lines:
+                    if "xserver listening on display" in line:
+                        return line.rsplit(None, 1)[1]
+            return None
+
+        wait_until(lambda: os.path.exists(os.path.join(runtime, self.wayland)) and os.path.exists(log) and xwayland(),
+                   "weston and its XWayland")
+        self.xwayland = xwayland()
+        # Weston's window covers the screen once it has drawn its first frame.
+        wait_until(lambda: self.colour_at(self.width // 4, self.height // 4) == "#204060", "weston's desktop")
+        self.run(["xdotool", "mousemove", "--sync", "1", str(self.height + self._below() // 2)])
 
     def stop(self):
         for process in reversed(self.processes):
@@ -357,7 +396,14 @@ class Session:
         self.run(["wmctrl", "-i", "-r", self.windows()[title][0], "-e", f"0,{x},{y},-1,-1"])
 
     def launch(self, args, folder, extra_env=None):
-        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", **(extra_env or {}))
+        """Starts a program in the session; a value of None in extra_env
+        leaves that variable out."""
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         process = subprocess.Popen(args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.processes.append(process)

@@ -500,6 +500,112 @@ def message_box(viewer, folder):
         app.wait_ended(0)
 
 
+def find_colour(image, colour, step=4):
+    """The top left corner of the first block of that colour, scanning the
+    image row by row: (x, y), or None."""
+    width, height = image.size
+    for y in range(0, height, step):
+        for x in range(0, width, step):
+            if image.getpixel((x, y)) == colour:
+                while x > 0 and image.getpixel((x - 1, y)) == colour:
+                    x -= 1
+                while y > 0 and image.getpixel((x, y - 1)) == colour:
+                    y -= 1
+                return (x, y)
+    return None
+
+
+def settled_screen(session):
+    """The screen once two looks in a row see the same picture."""
+    last = [None]
+
+    def same():
+        now = session.screenshot()
+        steady = last[0] is not None and now.tobytes() == last[0].tobytes()
+        last[0] = now
+        return steady
+
+    wait_until(same, "the screen to settle")
+    return last[0]
+
+
+def on_wayland(viewer, folder, through_xwayland):
+    """Under a Wayland compositor: the main window opens maximized, the waiting
+    message stays in front when the main window is clicked and takes Return,
+    and Quit ends the program. Natively the compositor places the windows."""
+    write_views(folder)
+    with Session() as session:
+        env = {"WAYLAND_DISPLAY": session.wayland, "QT_QPA_PLATFORM": None,
+               "DISPLAY": session.xwayland if through_xwayland else None}
+        process = session.launch([viewer], folder, env)
+        a11y = Accessible(os.path.basename(viewer))
+        main = a11y.wait_for(MAIN, "frame")
+        a11y.wait_for("Quit", "push button", main)
+        listed = lambda: MAIN in session.run(["xwininfo", "-display", session.xwayland, "-root", "-tree"], check=False)
+        if through_xwayland:
+            # With an X server named, the viewer is an X11 client of XWayland.
+            wait_until(listed, "the main window among XWayland's windows")
+
+        # Maximized: the window covers the compositor's desktop everywhere.
+        ground = (0x20, 0x40, 0x60)
+        yellow = (0xFF, 0xFF, 0x00)
+        wait_until(lambda: find_colour(session.screenshot(), yellow), "the main window painted")
+        screen = settled_screen(session)
+        uncovered = [(x, y) for x in range(0, session.width, 32) for y in range(0, session.height, 32)
+                     if screen.getpixel((x, y)) == ground]
+        expect(uncovered[:5], [], "places where the desktop shows beside the maximized main window")
+        if not through_xwayland:
+            expect(listed(), False, "the main window among XWayland's windows, with no X server named")
+        # The client area's corner, from where the legend's yellow swatch stands in it.
+        swatch = find_colour(screen, yellow)
+        x, y, _, _ = MAIN_CONTROLS["Level 2 Container colour: yellow"]
+        left, top = swatch[0] - x, swatch[1] - y
+
+        def press(name):
+            x, y, width, height = MAIN_CONTROLS[name]
+            session.click(left + x + width // 2, top + y + height // 2)
+
+        def message_open():
+            return any(a is not None and a.getRole() == a11y.pyatspi.ROLE_ALERT for a in a11y.children(a11y.app))
+
+        press("Run Tests")
+        wait_until(message_open, "the waiting message")
+        shown = settled_screen(session)
+        changed = [(x, y) for x in range(0, session.width, 4) for y in range(0, session.height, 4)
+                   if shown.getpixel((x, y)) != screen.getpixel((x, y))]
+        if not changed:
+            raise AssertionError("the waiting message is not on the screen")
+        xs, ys = [p[0] for p in changed], [p[1] for p in changed]
+        region = (min(xs), min(ys), max(xs), max(ys))
+        places = ((left + 1100, top + 120), (left + 150, top + 600), (left + 700, top + 780))
+        for place in places:
+            if region[0] <= place[0] <= region[2] and region[1] <= place[1] <= region[3]:
+                continue
+            session.click(*place)
+            now = settled_screen(session)
+            samples = [(x, y) for x in range(region[0], region[2], 4) for y in range(region[1], region[3], 4)]
+            same = sum(now.getpixel(p) == shown.getpixel(p) for p in samples)
+            if same < 0.8 * len(samples):
+                raise AssertionError(f"the waiting message went behind the main window after a click at {place}")
+        expect(a11y.lines(a11y.wait_for("Statistics", root=main)), [], "the statistics while the message is open")
+
+        session.run(["xdotool", "key", "Return"])
+        wait_until(lambda: not message_open(), "Return to dismiss the message")
+        wait_until(lambda: a11y.lines(a11y.wait_for("Statistics", root=main)) == RUN, "the statistics after the run")
+        press("Quit")
+        expect(process.wait(timeout=60), 0, "exit status")
+
+
+def wayland_native(viewer, folder):
+    """The viewer as a Wayland client of its own, no X server named."""
+    on_wayland(viewer, folder, through_xwayland=False)
+
+
+def wayland_xwayland(viewer, folder):
+    """The viewer on a Wayland desktop that names XWayland too: it goes there."""
+    on_wayland(viewer, folder, through_xwayland=True)
+
+
 # What the scale-factor run measures on the screen, relative to the main
 # window's client area: rectangles of one colour, found from a point inside
 # each, and the buttons, found from a point on their face as everything that
@@ -787,7 +893,8 @@ def screen_reader(viewer, folder):
 
 
 SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel,
-                                     message_box, scaled, focus_mark, assistive_actions, screen_reader)}
+                                     message_box, scaled, focus_mark, assistive_actions, screen_reader,
+                                     wayland_native, wayland_xwayland)}
 
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[2] == "measure":
