@@ -1,9 +1,10 @@
 """The Windows viewer under Wine in a real X session, used as a person uses it:
 
-    /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS -- COMMAND...
+    /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS [--from DIR] -- COMMAND...
 
-COMMAND starts the viewer (scripts/wine-run with the program or with its Start
-menu shortcut) in FOLDER, which holds the demo views. The main window must come
+COMMAND starts the viewer (scripts/wine-run with the program, or with its Start
+menu shortcut, which must start it in FOLDER) in FOLDER or in DIR; FOLDER holds
+the demo views. The main window must come
 up maximized with the legend's colours; "Run Tests" shows its message, and once
 it is dismissed the picture area shows ranCases.bmp; a click on the picture
 shows zoomInBox.bmp; "Quit" ends the program with status 0. Screenshots of each
@@ -86,9 +87,9 @@ class Smoke:
             distances = {name: round(difference(shown, image), 1) for name, image in self.views.items()}
             raise AssertionError(f"{view} is not shown; differences to each view: {distances}") from None
 
-    def run(self, command, folder):
+    def run(self, command, start):
         session = self.session
-        process = subprocess.Popen(command, cwd=folder, env=session.env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(command, cwd=start, env=session.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         session.processes.append(process)
         try:
@@ -136,20 +137,25 @@ class Smoke:
         wait_until(lambda: not main_windows(session), "every window to close")
 
 
-def smoke(folder, shots, command):
+def smoke(folder, shots, command, start):
     os.makedirs(shots, exist_ok=True)
     # Wine's services must run in this session: a server from before is ended.
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     with Session() as session:
         try:
-            Smoke(session, folder, shots).run(command, folder)
+            Smoke(session, folder, shots).run(command, start)
         finally:
             # The server and the services go before the session does.
             subprocess.run(["wineserver", "-k"], env=session.env, stderr=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5 or sys.argv[3] != "--":
+    arguments = sys.argv[1:]
+    start = arguments[0] if arguments else None
+    if arguments[2:4] and arguments[2] == "--from":
+        start = arguments[3]
+        del arguments[2:4]
+    if len(arguments) < 4 or arguments[2] != "--":
         sys.exit(__doc__)
-    smoke(sys.argv[1], sys.argv[2], sys.argv[4:])
+    smoke(arguments[0], arguments[1], arguments[3:], start)
     print("windows smoke: passed")

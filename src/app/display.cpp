@@ -101,10 +101,14 @@ bool waylandThere(const QByteArray &waylandDisplay, const QByteArray &runtimeFol
 
 void choose()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Only there are X11 and Wayland the window systems: Windows and macOS have
+    // their own, whatever DISPLAY says (Wine, for one, hands it on).
     const QByteArray platform = platformFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
                                             waylandThere(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_RUNTIME_DIR")));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+#endif
     previousHandler() = qInstallMessageHandler(holdWhileConnecting);
 }
 
