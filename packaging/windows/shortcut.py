@@ -31,7 +31,7 @@ def read(path):
         if info_flags & 1:
             def ansi(offset):
                 end = data.index(b"\0", at + offset)
-                return data[at + offset:end].decode("mbcs" if sys.platform == "win32" else "latin-1")
+                return data[at + offset:end].decode("latin-1")
             target = ansi(base_offset) + ansi(suffix_offset)
         at += size
     strings = []
@@ -40,7 +40,7 @@ def read(path):
             count = struct.unpack_from("<H", data, at)[0]
             width = 2 if flags & IS_UNICODE else 1
             raw = data[at + 2:at + 2 + count * width]
-            strings.append((flag, raw.decode("utf-16-le" if width == 2 else "latin-1")))
+            strings.append((flag, raw.decode("utf-16-le" if width == 2 else "latin-1").rstrip("\0")))
             at += 2 + count * width
     folder = dict(strings).get(HAS_WORKING_DIR)
     return target, folder
