@@ -18,7 +18,8 @@ namespace app::display {
 // Wayland library looks for it.
 [[nodiscard]] bool waylandThere(const QByteArray &waylandDisplay, const QByteArray &runtimeFolder);
 
-// Sets the platform and holds the toolkit's messages while it connects. If it
+// Sets the platform (where X11 and Wayland are to choose from) and holds the
+// toolkit's messages while it connects. If it
 // cannot connect, the program ends there with status 1 and one line on
 // stderr, "cannot connect to the display ...". Call it before the
 // application object is made.
