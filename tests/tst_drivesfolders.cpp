@@ -64,9 +64,9 @@ void DrivesFoldersTest::offer_data()
         << "/mnt/lab/h248" << QStringList{"/", "/mnt/lab"} << 1;
     QTest::newRow("the root by its label") << QList<MountedVolume>{{"/", "/dev/nvme0n1p2", "btrfs", "Debian"}}
                                            << "/home/anna" << QStringList{"Debian"} << 0;
-    QTest::newRow("Windows' drives") << QList<MountedVolume>{{"C:/", "\\\\?\\Volume{6a1f}\\", "NTFS", ""},
-                                                             {"D:/", "\\\\?\\Volume{90c2}\\", "NTFS", "DATA"},
-                                                             {"E:/", "\\\\?\\Volume{77e0}\\", "FAT32", "STICK"}}
+    QTest::newRow("Windows' drives") << QList<MountedVolume>{{"C:/", R"(\\?\Volume{6a1f}\)", "NTFS", ""},
+                                                             {"D:/", R"(\\?\Volume{90c2}\)", "NTFS", "DATA"},
+                                                             {"E:/", R"(\\?\Volume{77e0}\)", "FAT32", "STICK"}}
                                      << "E:/suites" << QStringList{"C:/", "DATA", "STICK"} << 2;
     // A folder whose name begins with a mount point's is not on that volume.
     QTest::newRow("beside a mount point of a like name")
