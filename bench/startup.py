@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Start-up of the viewer against an empty maximized Qt window, measured from
-outside: each program is started in turn in a private X session, and the time
+"""Start-up of the viewer against an empty maximized Qt window and one showing a
+single label, measured from outside: each program is started in turn in a private X session, and the time
 from the start of its process to the first frame in which its maximized window
 shows everywhere on screen is read off the server's framebuffer."""
 
@@ -70,6 +70,7 @@ def main():
     programs = {
         "viewer": [os.path.abspath(os.path.join(arguments.build, "quillmark"))],
         "empty window": [os.path.abspath(os.path.join(arguments.build, "quillmark-emptywindow"))],
+        "one label": [os.path.abspath(os.path.join(arguments.build, "quillmark-labelwindow"))],
     }
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
@@ -85,9 +86,10 @@ def main():
                 sys.exit(f"the {name} left the screen unchanged")
         names = list(programs)
         for round_number in range(arguments.rounds):
-            # Alternate which program goes first, so that neither always starts
-            # on a machine that the other has just warmed up.
-            order = names if round_number % 2 == 0 else names[::-1]
+            # Rotate which program goes first, so that none always starts
+            # on a machine that another has just warmed up.
+            shift = round_number % len(names)
+            order = names[shift:] + names[:shift]
             for name in order:
                 times[name].append(time_start(session, programs[name], cwd, points, shown[name], empty_screen))
 
@@ -97,8 +99,9 @@ def main():
         values = times[name]
         print(f"{name:<14} {statistics.median(values) * 1000:7.1f}ms {min(values) * 1000:7.1f}ms "
               f"{max(values) * 1000:7.1f}ms")
-    ratio = statistics.median(times["viewer"]) / statistics.median(times["empty window"])
-    print(f"ratio viewer / empty window: {ratio:.2f} (goal: at most 1.25)")
+    viewer = statistics.median(times["viewer"])
+    print(f"ratio viewer / empty window: {viewer / statistics.median(times['empty window']):.2f} (goal: at most 1.25)")
+    print(f"ratio viewer / one label:    {viewer / statistics.median(times['one label']):.2f} (goal: at most 1.05)")
 
 
 if __name__ == "__main__":

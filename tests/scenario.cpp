@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -159,6 +160,7 @@ const std::map<QString, std::function<void()>> &actions()
         {"windows", reportOtherWindows},
         {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
         {"failing-handler", [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
+        {"handler-out-of-memory", [] { app::runHandler([] { throw std::bad_alloc(); }); }},
     };
     return table;
 }

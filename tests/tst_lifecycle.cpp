@@ -27,6 +27,11 @@ void LifecycleTest::endingsOfTheApplication_data()
                                      << "box|H.248 TestSuite Quillmark|The step failed on purpose.|1\n"
                                         "stats|0|\n"
                                         "picture|none\n";
+    QTest::newRow("a handler runs out of memory")
+        << "handler-out-of-memory" << 1
+        << "box|H.248 TestSuite Quillmark|The action stopped: there is not enough memory.|1\n"
+           "stats|0|\n"
+           "picture|none\n";
 }
 
 void LifecycleTest::endingsOfTheApplication()

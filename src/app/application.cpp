@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace app {
 
@@ -151,6 +152,9 @@ void runHandler(const std::function<void()> &handler) noexcept
     const auto done = qScopeGuard([] { running = false; });
     try {
         handler();
+    } catch (const std::bad_alloc &) {
+        // Its own words name no kind a user knows.
+        fail(QStringLiteral("The action stopped: there is not enough memory."));
     } catch (const std::exception &failure) {
         fail(QString::fromUtf8(failure.what()));
     } catch (...) {
