@@ -24,6 +24,17 @@ const StatsReport *reportNamed(const QString &name)
     return &rptLevel3Box;
 }
 
+// Line (counted from 1) of the report as showReport lists it, and as the file
+// of expected reports gives it, are both text.
+void compareLine(const QString &report, int line, const QString &text)
+{
+    QListWidget Stats;
+    showReport(Stats, *reportNamed(report));
+    QCOMPARE(Stats.count(), 15);
+    QCOMPARE(Stats.item(line - 1)->text(), text);
+    QCOMPARE(expected::report(report).value(line - 1), text);
+}
+
 } // namespace
 
 class ReportsTest : public QObject
@@ -115,11 +126,7 @@ void ReportsTest::countLinesByTheirParts()
 
     const QString text = label + QString(blanks, ' ') + "= " + figure;
     QCOMPARE(text.size(), length);
-    QListWidget Stats;
-    showReport(Stats, *reportNamed(report));
-    QCOMPARE(Stats.count(), 15);
-    QCOMPARE(Stats.item(line - 1)->text(), text);
-    QCOMPARE(expected::report(report).value(line - 1), text);
+    compareLine(report, line, text);
 }
 
 // The rules by their character and its count, and the header by its length.
@@ -161,11 +168,7 @@ void ReportsTest::rulesAndHeaderByTheirParts()
     QFETCH(int, length);
 
     QCOMPARE(text.size(), length);
-    QListWidget Stats;
-    showReport(Stats, *reportNamed(report));
-    QCOMPARE(Stats.count(), 15);
-    QCOMPARE(Stats.item(line - 1)->text(), text);
-    QCOMPARE(expected::report(report).value(line - 1), text);
+    compareLine(report, line, text);
 }
 
 void ReportsTest::showReportReplacesTheLines_data()

@@ -5,34 +5,40 @@
 
 #include <new>
 
-const char *fileName(ViewPicture view)
+namespace {
+
+struct ViewEntry
+{
+    const char *fileName;
+    // What the picture shows, in words for screen readers.
+    const char *description;
+};
+
+ViewEntry entryOf(ViewPicture view)
 {
     switch (view) {
     case ViewPicture::StructView:
-        return "structView.bmp";
+        return {"structView.bmp", "The structure of the test suite, its level 1, 2 and 3 containers"};
     case ViewPicture::RanCases:
-        return "ranCases.bmp";
+        return {"ranCases.bmp", "The test suite after a test run, its test cases coloured by verdict"};
     case ViewPicture::ZoomInBox:
-        return "zoomInBox.bmp";
+        return {"zoomInBox.bmp", "A zoom into the selected level 3 container box"};
     case ViewPicture::DynaTable:
-        return "dynaTable.bmp";
+        return {"dynaTable.bmp", "The table of test case results"};
     }
-    return "";
+    return {"", ""};
+}
+
+} // namespace
+
+const char *fileName(ViewPicture view)
+{
+    return entryOf(view).fileName;
 }
 
 const char *description(ViewPicture view)
 {
-    switch (view) {
-    case ViewPicture::StructView:
-        return "The structure of the test suite, its level 1, 2 and 3 containers";
-    case ViewPicture::RanCases:
-        return "The test suite after a test run, its test cases coloured by verdict";
-    case ViewPicture::ZoomInBox:
-        return "A zoom into the selected level 3 container box";
-    case ViewPicture::DynaTable:
-        return "The table of test case results";
-    }
-    return "";
+    return entryOf(view).description;
 }
 
 void showView(PictureBox &target, ViewPicture view)

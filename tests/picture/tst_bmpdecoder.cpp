@@ -179,29 +179,28 @@ private:
     qint64 m_claimedSize;
 };
 
-// An RLE8 bitmap of width x 2 pixels with the palette of four colours.
-QByteArray rle8(int width, const QByteArray &stream, int height = 2)
+// An RLE bitmap of width x 2 pixels with the palette of four colours: RLE8
+// (compression 1) at 8 bits a pixel, RLE4 (compression 2) at 4.
+QByteArray rle(quint16 bitCount, int width, const QByteArray &stream, int height)
 {
     BmpFile file;
     file.width = width;
     file.height = height;
-    file.bitCount = 8;
-    file.compression = 1;
+    file.bitCount = bitCount;
+    file.compression = bitCount == 8 ? 1 : 2;
     file.palette = {Red, Green, Blue, Yellow};
     file.pixels = stream;
     return file.bytes();
 }
 
+QByteArray rle8(int width, const QByteArray &stream, int height = 2)
+{
+    return rle(8, width, stream, height);
+}
+
 QByteArray rle4(int width, const QByteArray &stream, int height = 2)
 {
-    BmpFile file;
-    file.width = width;
-    file.height = height;
-    file.bitCount = 4;
-    file.compression = 2;
-    file.palette = {Red, Green, Blue, Yellow};
-    file.pixels = stream;
-    return file.bytes();
+    return rle(4, width, stream, height);
 }
 
 QImage rows(const QList<QList<QRgb>> &lines)
