@@ -2,13 +2,16 @@
 // shows, the pixels it makes at every size, on one thread and in bounded
 // memory.
 
+#include "bmpcorpus.h"
 #include "bmpwriter.h"
+#include "prerequisite.h"
 #include "reference.h"
 
 #include "picture/bmpdecoder.h"
 #include "picture/pictureloader.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -136,6 +139,44 @@ Fixture written(const QImage &image, const QString &form, bool topDown)
     return {file.bytes(), pixels};
 }
 
+// The pictures written in every stored form, at sizes that take each axis
+// through shrinking, keeping and growing, with the size each is shown at.
+struct WrittenCase
+{
+    QString name;
+    Fixture fixture;
+    QSize target;
+};
+
+QList<WrittenCase> writtenCases()
+{
+    const QList<QPair<QSize, QSize>> sizes = {
+        {{37, 29}, {11, 7}},    // smaller both ways
+        {{37, 29}, {37, 29}},   // its own size
+        {{37, 29}, {80, 61}},   // larger both ways
+        {{37, 29}, {12, 70}},   // narrower and taller
+        {{37, 29}, {90, 5}},    // wider and lower
+        {{1, 1}, {13, 9}},      // one pixel spread over many
+        {{301, 3}, {7, 2}},     // long and low, into few
+        {{3, 257}, {1, 17}},    // tall and thin, into one column
+        {{640, 480}, {13, 11}}, // ratios with remainders
+    };
+    const QStringList forms = {"24-bit", "32-bit", "32-bit bit fields", "16-bit 5-6-5", "8-bit", "4-bit", "1-bit"};
+    QList<WrittenCase> cases;
+    quint32 seed = 1;
+    for (const auto &[source, target] : sizes) {
+        for (const QString &form : forms) {
+            for (const bool topDown : {false, true}) {
+                cases.append(
+                    {QString::asprintf("%dx%d %s %s into %dx%d", source.width(), source.height(), qPrintable(form),
+                                       topDown ? "top-down" : "bottom-up", target.width(), target.height()),
+                     written(noise(source, seed++), form, topDown), target});
+            }
+        }
+    }
+    return cases;
+}
+
 QImage decoded(QByteArray bytes, QSize size = {}, QRgb background = Black)
 {
     QBuffer buffer(&bytes);
@@ -238,6 +279,78 @@ QByteArray withAlpha(const QList<QList<quint32>> &pixels, quint16 bitCount = 32)
     return file.bytes();
 }
 
+// A fixture and the picture it must show.
+struct ExpectedCase
+{
+    QString name;
+    QByteArray content;
+    QImage expected;
+    QRgb background = Black;
+};
+
+// RLE runs that pass the row's edge, as writers that pad rows write them.
+QList<ExpectedCase> clippedRuns()
+{
+    // Three pixels a row; the bottom row is stored first.
+    return {
+        {"RLE8 run of 4 in a row of 3", rle8(3, QByteArray("\x04\x01\x00\x00\x02\x02\x01\x03\x00\x01", 10)),
+         rows({{Blue, Blue, Yellow}, {Green, Green, Green}})},
+        {"RLE8 literal of 4 in a row of 3, padded to 4 pixels as a writer pads",
+         rle8(3, QByteArray("\x00\x04\x01\x02\x03\x00\x00\x00\x03\x02\x00\x01", 12)),
+         rows({{Blue, Blue, Blue}, {Green, Blue, Yellow}})},
+        {"RLE8 two runs past the edge", rle8(3, QByteArray("\x02\x03\x02\x02\x00\x00\x05\x01\x00\x01", 10)),
+         rows({{Green, Green, Green}, {Yellow, Yellow, Blue}})},
+        {"RLE4 run of 6 in a row of 3", rle4(3, QByteArray("\x06\x12\x00\x00\x03\x33\x00\x01", 8)),
+         rows({{Yellow, Yellow, Yellow}, {Green, Blue, Green}})},
+        {"RLE4 literal of 5 in a row of 3", rle4(3, QByteArray("\x00\x05\x32\x10\x00\x00\x00\x00\x03\x11\x00\x01", 12)),
+         rows({{Green, Green, Green}, {Yellow, Blue, Green}})},
+    };
+}
+
+// Bit fields with an alpha mask, over the background they are shown on.
+QList<ExpectedCase> alphaCases()
+{
+    return {
+        {"32-bit, alpha zero everywhere: opaque", withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}),
+         rows({{Red, Green}, {Blue, White}}), Blue},
+        {"16-bit 4-4-4-4, alpha zero everywhere: opaque",
+         withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}, 16), rows({{Red, Green}, {Blue, White}}),
+         Blue},
+        // Red at alpha 128 over blue: red 255 * 128 / 255 = 128, blue
+        // 255 * 127 / 255 = 127; alpha 0 shows the background alone, 255 the
+        // pixel alone, even where other pixels have alpha.
+        {"32-bit, real alpha over blue", withAlpha({{0x80ff0000, 0x00ff0000}, {0xff00ff00, 0x40ffffff}}),
+         rows({{qRgb(128, 0, 127), Blue}, {Green, qRgb(64, 64, 255)}}), Blue},
+        {"32-bit, real alpha over grey", withAlpha({{0x80ff0000, 0x01000000}}),
+         rows({{qRgb(228, 100, 100), qRgb(199, 199, 199)}}), qRgb(200, 200, 200)},
+        // 0x8 of 0xf is 136 of 255: red 255 * 136 / 255 = 136, blue 119.
+        {"16-bit 4-4-4-4, real alpha over blue", withAlpha({{0x80ff0000, 0xff00ff00}}, 16),
+         rows({{qRgb(136, 0, 119), Green}}), Blue},
+    };
+}
+
+// The picture area of the main window, the size views are mostly shown at.
+constexpr QSize PictureArea(801, 817);
+
+// What the decoder makes of content at size over a fixed background: the
+// SHA-256 of the picture's size and pixels, or the kind of its refusal.
+QString digestOf(QByteArray content, QSize size)
+{
+    QImage picture;
+    try {
+        picture = decoded(std::move(content), size, 0xff285ac8);
+    } catch (const PictureError &error) {
+        return QStringLiteral("refused-%1").arg(static_cast<int>(error.failure()));
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(
+        QStringLiteral("%1x%2 %3:").arg(picture.width()).arg(picture.height()).arg(picture.format()).toLatin1());
+    for (int y = 0; y < picture.height(); ++y)
+        hash.addData(
+            QByteArrayView(reinterpret_cast<const char *>(picture.constScanLine(y)), qsizetype{picture.width()} * 4));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 // The threads of this process, as the system counts them.
 int threadCount()
 {
@@ -292,6 +405,7 @@ private slots:
     void alpha();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
+    void outputsKeepTheirDigests();
     void decodesOnOneThread();
 #ifdef Q_OS_UNIX
     // A limit on the address space that a process may map is POSIX's.
@@ -445,20 +559,8 @@ void BmpDecoderTest::rleRunsAreClippedAtTheRowEdge_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QImage>("expected");
-
-    // Three pixels a row; the bottom row is stored first.
-    QTest::newRow("RLE8 run of 4 in a row of 3") << rle8(3, QByteArray("\x04\x01\x00\x00\x02\x02\x01\x03\x00\x01", 10))
-                                                 << rows({{Blue, Blue, Yellow}, {Green, Green, Green}});
-    QTest::newRow("RLE8 literal of 4 in a row of 3, padded to 4 pixels as a writer pads")
-        << rle8(3, QByteArray("\x00\x04\x01\x02\x03\x00\x00\x00\x03\x02\x00\x01", 12))
-        << rows({{Blue, Blue, Blue}, {Green, Blue, Yellow}});
-    QTest::newRow("RLE8 two runs past the edge") << rle8(3, QByteArray("\x02\x03\x02\x02\x00\x00\x05\x01\x00\x01", 10))
-                                                 << rows({{Green, Green, Green}, {Yellow, Yellow, Blue}});
-    QTest::newRow("RLE4 run of 6 in a row of 3") << rle4(3, QByteArray("\x06\x12\x00\x00\x03\x33\x00\x01", 8))
-                                                 << rows({{Yellow, Yellow, Yellow}, {Green, Blue, Green}});
-    QTest::newRow("RLE4 literal of 5 in a row of 3")
-        << rle4(3, QByteArray("\x00\x05\x32\x10\x00\x00\x00\x00\x03\x11\x00\x01", 12))
-        << rows({{Green, Green, Green}, {Yellow, Blue, Green}});
+    for (const ExpectedCase &clipped : clippedRuns())
+        QTest::newRow(qPrintable(clipped.name)) << clipped.content << clipped.expected;
 }
 
 // A writer that pads every row with a run past its edge makes ordinary
@@ -481,24 +583,8 @@ void BmpDecoderTest::alpha_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QRgb>("background");
     QTest::addColumn<QImage>("expected");
-
-    QTest::newRow("32-bit, alpha zero everywhere: opaque")
-        << withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}) << Blue
-        << rows({{Red, Green}, {Blue, White}});
-    QTest::newRow("16-bit 4-4-4-4, alpha zero everywhere: opaque")
-        << withAlpha({{0x00ff0000, 0x0000ff00}, {0x000000ff, 0x00ffffff}}, 16) << Blue
-        << rows({{Red, Green}, {Blue, White}});
-    // Red at alpha 128 over blue: red 255 * 128 / 255 = 128, blue
-    // 255 * 127 / 255 = 127; alpha 0 shows the background alone, 255 the
-    // pixel alone, even where other pixels have alpha.
-    QTest::newRow("32-bit, real alpha over blue")
-        << withAlpha({{0x80ff0000, 0x00ff0000}, {0xff00ff00, 0x40ffffff}}) << Blue
-        << rows({{qRgb(128, 0, 127), Blue}, {Green, qRgb(64, 64, 255)}});
-    QTest::newRow("32-bit, real alpha over grey") << withAlpha({{0x80ff0000, 0x01000000}}) << qRgb(200, 200, 200)
-                                                  << rows({{qRgb(228, 100, 100), qRgb(199, 199, 199)}});
-    // 0x8 of 0xf is 136 of 255: red 255 * 136 / 255 = 136, blue 119.
-    QTest::newRow("16-bit 4-4-4-4, real alpha over blue")
-        << withAlpha({{0x80ff0000, 0xff00ff00}}, 16) << Blue << rows({{qRgb(136, 0, 119), Green}});
+    for (const ExpectedCase &alpha : alphaCases())
+        QTest::newRow(qPrintable(alpha.name)) << alpha.content << alpha.background << alpha.expected;
 }
 
 // A 32-bit bitmap without real alpha shows its colours; real alpha is laid
@@ -526,29 +612,8 @@ void BmpDecoderTest::scaledPixelsAreTheExactReference_data()
     QTest::addColumn<QImage>("pixels");
     QTest::addColumn<QSize>("target");
 
-    const QList<QPair<QSize, QSize>> sizes = {
-        {{37, 29}, {11, 7}},    // smaller both ways
-        {{37, 29}, {37, 29}},   // its own size
-        {{37, 29}, {80, 61}},   // larger both ways
-        {{37, 29}, {12, 70}},   // narrower and taller
-        {{37, 29}, {90, 5}},    // wider and lower
-        {{1, 1}, {13, 9}},      // one pixel spread over many
-        {{301, 3}, {7, 2}},     // long and low, into few
-        {{3, 257}, {1, 17}},    // tall and thin, into one column
-        {{640, 480}, {13, 11}}, // ratios with remainders
-    };
-    const QStringList forms = {"24-bit", "32-bit", "32-bit bit fields", "16-bit 5-6-5", "8-bit", "4-bit", "1-bit"};
-    quint32 seed = 1;
-    for (const auto &[source, target] : sizes) {
-        for (const QString &form : forms) {
-            for (const bool topDown : {false, true}) {
-                const Fixture fixture = written(noise(source, seed++), form, topDown);
-                QTest::addRow("%dx%d %s %s into %dx%d", source.width(), source.height(), qPrintable(form),
-                              topDown ? "top-down" : "bottom-up", target.width(), target.height())
-                    << fixture.bytes << fixture.pixels << target;
-            }
-        }
-    }
+    for (const WrittenCase &written : writtenCases())
+        QTest::newRow(qPrintable(written.name)) << written.fixture.bytes << written.fixture.pixels << written.target;
 }
 
 // Each target pixel is the exact area average of the source pixels it covers
@@ -568,6 +633,69 @@ void BmpDecoderTest::scaledPixelsAreTheExactReference()
     }
     QCOMPARE(picture.format(), QImage::Format_RGB32);
     QCOMPARE(reference::largestDifference(picture, reference::scaled(pixels, target)), 0);
+}
+
+// Every picture the tests write and every file of the BMP corpus decodes, at
+// its own size and at the picture area's, to the pixels recorded in
+// digests.txt: any change to any output shows here. When a change is meant,
+// the table of what is decoded now, left beside the test program, replaces
+// the file.
+void BmpDecoderTest::outputsKeepTheirDigests()
+{
+    QList<QPair<QString, QByteArray>> inputs;
+    for (const WrittenCase &written : writtenCases())
+        inputs.append({"written " + written.name, written.fixture.bytes});
+    for (const ExpectedCase &clipped : clippedRuns())
+        inputs.append({"written " + clipped.name, clipped.content});
+    for (const ExpectedCase &alpha : alphaCases())
+        inputs.append({"written " + alpha.name, alpha.content});
+    const bool corpus = hasBmpCorpus();
+    if (corpus) {
+        for (const char *folder : {"g", "q"}) {
+            const QDir dir(bmpCorpus(QString::fromLatin1(folder)));
+            for (const QString &name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name)) {
+                QFile file(dir.filePath(name));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                inputs.append({QStringLiteral("corpus %1/%2").arg(QLatin1String(folder), name), file.readAll()});
+            }
+        }
+    }
+
+    QFile table(QStringLiteral(QUILLMARK_SOURCE_DIR "/tests/picture/digests.txt"));
+    QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> expected;
+    for (const QString &line : QString::fromUtf8(table.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith('#'))
+            continue;
+        const QStringList fields = line.split('\t');
+        QCOMPARE(fields.size(), 3);
+        expected.insert(fields[0], fields[1] + '\t' + fields[2]);
+    }
+
+    QString now =
+        QStringLiteral("# name\tat its own size\tat %1x%2\n").arg(PictureArea.width()).arg(PictureArea.height());
+    QStringList changed;
+    for (const auto &[name, content] : inputs) {
+        const QString seen = digestOf(content, {}) + '\t' + digestOf(content, PictureArea);
+        now += name + '\t' + seen + '\n';
+        if (expected.take(name) != seen)
+            changed << name;
+    }
+    // Entries of the corpus stay unchecked where it is missing.
+    for (auto entry = expected.cbegin(); entry != expected.cend(); ++entry) {
+        if (corpus || !entry.key().startsWith("corpus "))
+            changed << entry.key() + " (no longer decoded)";
+    }
+    if (!changed.isEmpty()) {
+        QFile actual(QDir(QCoreApplication::applicationDirPath()).filePath("digests.txt"));
+        if (actual.open(QIODevice::WriteOnly | QIODevice::Text))
+            actual.write(now.toUtf8());
+        QFAIL(qPrintable(QStringLiteral("%1 outputs differ from tests/picture/digests.txt (the table of now is %2): %3")
+                             .arg(changed.size())
+                             .arg(actual.fileName(), changed.mid(0, 12).join("; "))));
+    }
+    if (!corpus)
+        QUILLMARK_MISSING(QString::fromLatin1(NoBmpCorpus));
 }
 
 // Decoding and scaling start no thread: the program does all its work on one.
