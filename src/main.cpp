@@ -1,5 +1,5 @@
-#include "app/application.h"
 #include "app/display.h"
+#include "app/start.h"
 #include "app/startup.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "windows/main/form1.h"
 
-#include "app/application.h"
+#include "frame/application.h"
 #include "content/legend.h"
 #include "content/reports.h"
 #include "content/views.h"

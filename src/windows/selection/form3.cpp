@@ -1,6 +1,6 @@
 #include "windows/selection/form3.h"
 
-#include "app/application.h"
+#include "frame/application.h"
 #include "content/reports.h"
 #include "content/views.h"
 #include "controls/drivelist.h"

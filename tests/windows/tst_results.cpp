@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "frame/application.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"

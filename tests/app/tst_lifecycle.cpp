@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "frame/application.h"
 #include "scenariorun.h"
 #include "windows/main/form1.h"
 

@@ -4,7 +4,7 @@
 // would. Resident memory may not grow by 5 MB or more after the first hundred
 // actions, and every window shows what the last actions put there.
 
-#include "app/application.h"
+#include "frame/application.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"

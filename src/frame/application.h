@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 class Form1;
@@ -13,10 +15,6 @@ namespace app {
 
 // The caption of every message box that is given no caption of its own.
 inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
-
-// Shows the main window maximized and runs the event loop. It does not return:
-// the application ends through endApplication.
-[[noreturn]] void start();
 
 // Ends the application at once: every window, shown or hidden, goes with the
 // process; nothing is asked and no window reacts to being closed.
@@ -46,10 +44,14 @@ void wire(Sender *sender, Signal event, Window *window, Handler handler)
 }
 
 // The window references: each yields the single instance of its window,
-// creating it (not shown) on first use and keeping it until the end.
+// creating it (not shown) on first use and keeping it until the end. The
+// windows reach one another through them; the application builds them.
 ::Form1 &Form1();
 ::form3 &form3();
 ::Form2 &Form2();
+
+// The main window once it has been made, without making it; null before.
+[[nodiscard]] QWidget *mainWindow();
 
 // Shows the selection dialog modeless, in front and active, building it first
 // if it was closed; for windows that know the dialog only by its reference.

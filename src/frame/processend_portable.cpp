@@ -1,4 +1,4 @@
-#include "app/processend.h"
+#include "frame/processend.h"
 
 #include <cstdlib>
 

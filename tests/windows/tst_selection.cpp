@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "frame/application.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"

@@ -16,12 +16,13 @@
 // When every action has run, "end of scenario" and the display areas are
 // printed and the process exits with status 0.
 
-#include "app/application.h"
+#include "app/start.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "frame/application.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"

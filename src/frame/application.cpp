@@ -1,11 +1,6 @@
-#include "app/application.h"
+#include "frame/application.h"
 
-#include "app/processend.h"
-
-#include "controls/accessibility.h"
-#include "windows/main/form1.h"
-#include "windows/results/form2.h"
-#include "windows/selection/form3.h"
+#include "frame/processend.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -18,33 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <memory>
 #include <new>
 
 namespace app {
 
 namespace {
-
-template <class Window>
-std::unique_ptr<Window> &slotOf()
-{
-    static std::unique_ptr<Window> slot = [] {
-        // A widget must not outlive the application object.
-        qAddPostRoutine([] { slotOf<Window>().reset(); });
-        return std::unique_ptr<Window>();
-    }();
-    return slot;
-}
-
-// The single instance of a window class, made hidden on first use.
-template <class Window>
-Window &reference()
-{
-    std::unique_ptr<Window> &slot = slotOf<Window>();
-    if (!slot)
-        slot = std::make_unique<Window>();
-    return *slot;
-}
 
 // How wide a box must be for the window manager to draw its whole caption with
 // the buttons beside it. The title bar's font is the desktop's: the platform
@@ -74,7 +47,7 @@ int captionRoom(const QString &caption, const QWidget *main)
 // application.
 void showMessageBox(const QString &text, QMessageBox::Icon icon)
 {
-    QWidget *main = slotOf<::Form1>().get();
+    QWidget *main = mainWindow();
     QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok, main);
     box.setWindowModality(Qt::ApplicationModal);
     // A short text makes a box narrower than its caption, which the window
@@ -89,37 +62,6 @@ void showMessageBox(const QString &text, QMessageBox::Icon icon)
 }
 
 } // namespace
-
-::Form1 &Form1()
-{
-    return reference<::Form1>();
-}
-
-::form3 &form3()
-{
-    return reference<::form3>();
-}
-
-::Form2 &Form2()
-{
-    return reference<::Form2>();
-}
-
-void show(::form3 &dialog)
-{
-    dialog.showForm();
-}
-
-void start()
-{
-    accessibility::install();
-    std::unique_ptr<::Form1> &main = slotOf<::Form1>();
-    if (main)
-        main->showMaximized();
-    else
-        main = std::make_unique<::Form1>(Form::Opening::Maximized);
-    endApplication(QApplication::exec());
-}
 
 void endApplication(int exitStatus)
 {

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace app {
+
+// Shows the main window maximized and runs the event loop. It does not return:
+// the application ends through endApplication.
+[[noreturn]] void start();
+
+} // namespace app
