@@ -1,14 +1,17 @@
 """A private X session for measuring the viewer from outside: Xvfb on a display
 it picks itself, with its framebuffer in a file that is read as it changes, a
-session bus and a window manager, as a person's desktop would have them."""
+session bus and a window manager, as a person's desktop would have them. The
+parts are the end-to-end scenarios' own (e2e/helpers.py), without the
+accessibility bus, which a person's start of the viewer does not ask for."""
 
 import mmap
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
-import time
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from helpers import Session, SessionBus, WindowManager, XServer  # noqa: E402
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
@@ -16,85 +19,28 @@ SCREEN_HEIGHT = 1024
 
 class XSession:
     def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="quillmark-x-")
-        self.processes = []
-        self.env = dict(os.environ)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        # A black root window, and the pointer drawn as on a desktop.
+        self.session = Session(SCREEN_WIDTH, SCREEN_HEIGHT, desktop="openbox", server_options=("-br",),
+                               parts=(XServer, SessionBus, WindowManager))
+        self.env = self.session.env
         self.env["QT_QPA_PLATFORM"] = "xcb"
-        self.env["XDG_RUNTIME_DIR"] = self.folder
-        os.chmod(self.folder, 0o700)
 
     def __enter__(self):
+        self.session.__enter__()
         try:
-            self._start_server()
-            self._start_bus()
-            self._start_window_manager()
             self._map_framebuffer()
         except BaseException:
-            self.__exit__(None, None, None)
+            self.session.stop()
             raise
         return self
 
     def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        if getattr(self, "bus_pid", None):
-            try:
-                os.kill(self.bus_pid, 15)
-            except ProcessLookupError:
-                pass
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def _start_server(self):
-        # -displayfd lets the server take the first free display, so that this
-        # session never meets another one on the same machine.
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-fbdir", self.folder,
-             "-nolisten", "tcp", "-br"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append(server)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
-
-    def _start_bus(self):
-        self.bus_pid = None
-        if not shutil.which("dbus-launch"):
-            return
-        output = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True,
-                                text=True, check=True).stdout
-        for line in output.splitlines():
-            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
-            elif line.startswith("DBUS_SESSION_BUS_PID="):
-                self.bus_pid = int(line.split("=", 1)[1].rstrip(";"))
-
-    def _start_window_manager(self):
-        manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.processes.append(manager)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                   capture_output=True, text=True)
-            if "window id" in probe.stdout:
-                return
-            time.sleep(0.05)
-        raise RuntimeError("openbox did not start")
+        self.framebuffer.close()
+        self.framebuffer_file.close()
+        self.session.stop()
 
     def _map_framebuffer(self):
-        path = os.path.join(self.folder, "Xvfb_screen0")
+        path = os.path.join(self.session.scratch.name, "Xvfb_screen0")
         self.framebuffer_file = open(path, "rb")
         self.framebuffer = mmap.mmap(self.framebuffer_file.fileno(), 0, access=mmap.ACCESS_READ)
         # The file starts with an XWD header in big-endian order.

@@ -7,6 +7,7 @@ xdotool and read back through AT-SPI. Every process started here is ended by its
 own id, its children too.
 """
 
+import contextlib
 import ctypes
 import fcntl
 import os
@@ -15,8 +16,6 @@ import struct
 import subprocess
 import tempfile
 import time
-
-from PIL import Image
 
 # Generous, for a loaded machine: a wait that holds costs nothing more.
 TIMEOUT = 60
@@ -33,12 +32,34 @@ class TimedOut(AssertionError):
 
 
 class Desktop:
-    """A window manager as a user runs it: its command and the name it gives
-    itself to other clients."""
+    """A window manager as a user runs it: its command, the name it gives
+    itself to other clients, and the programs it needs besides its own."""
 
-    def __init__(self, command, name):
+    def __init__(self, command, name, needs=()):
         self.command = command
         self.name = name
+        self.needs = (command[0],) + tuple(needs)
+
+
+def needs(*programs):
+    """Marks a scenario with what it needs beyond a session: programs (names
+    in PATH or absolute paths), "python3:MODULE", or "qt-plugin:PATH" inside
+    the toolkit's plugin folder. Without them it is skipped (failed under
+    CI=true). The test runner reads the marks from the source, so they are
+    written out as plain strings."""
+    def mark(scenario):
+        scenario.needs = programs
+        return scenario
+    return mark
+
+
+def desktops(*names):
+    """Marks a scenario that is about these desktops alone (a Wayland
+    compositor): under any other the test runner does not offer it."""
+    def mark(scenario):
+        scenario.desktops = names
+        return scenario
+    return mark
 
 
 # The X11 window managers that the scenarios run under. The GNOME ones are
@@ -51,7 +72,7 @@ DESKTOPS = {
     "xfwm4": Desktop(["xfwm4", "--replace"], "Xfwm4"),
     "icewm": Desktop(["icewm"], "IceWM"),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
-    "weston": Desktop(["weston"], "Weston"),
+    "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so")),
 }
 
 
@@ -118,29 +139,237 @@ def _end(process):
     process.wait()
 
 
-class Session:
-    """Xvfb on a free display, D-Bus, the accessibility bus and a window manager."""
+class Part:
+    """One piece of a session (the X server, a bus, the window manager): its
+    processes, started in order and ended by their own ids, their children
+    too. A context manager, so that a test runner can hold each piece as a
+    fixture of its own."""
 
-    def __init__(self, width=1280, height=1024, panel=0, desktop=None):
+    def __init__(self, session):
+        self.session = session
+        self.processes = []
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def spawn(self, args, **options):
+        process = subprocess.Popen(args, env=self.session.env, stdin=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
+
+    def start(self):
+        raise NotImplementedError
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                _end(process)
+            else:
+                process.wait()
+        self.processes.clear()
+
+
+class XServer(Part):
+    """Xvfb on a display that it picks itself and tells through a pipe, so that
+    several runs share the machine, with its framebuffer in the session's
+    folder. Without a cursor, the framebuffer holds only what the programs drew."""
+
+    def start(self):
+        session = self.session
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                        f"{session.width}x{session.height + session.below()}x24", "-fbdir", session.scratch.name,
+                        "-nolisten", "tcp", *session.server_options], pass_fds=(write_end,),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        session.env["DISPLAY"] = ":" + display
+
+
+class SessionBus(Part):
+    """The D-Bus session bus, which starts the services that are asked for on it."""
+
+    def start(self):
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start")
+        self.session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+
+class AccessibilityBus(Part):
+    """The accessibility bus that screen readers use, and its registry."""
+
+    def start(self):
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+
+
+class WindowManager(Part):
+    """The session's desktop: an X11 window manager, ready once it takes a
+    window on, or weston with XWayland."""
+
+    def start(self):
+        session = self.session
+        if session.desktop.command[0] == "weston":
+            self._start_weston()
+            return
+        command = session.desktop.command
+        if command[0] == "openbox":
+            config = os.path.join(session.scratch.name, "openbox.xml")
+            with open(config, "w", encoding="ascii") as rc:
+                rc.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
+                         f'<margins><top>0</top><bottom>{session.panel}</bottom><left>0</left><right>0</right>'
+                         '</margins>\n</openbox_config>\n')
+            command = command + ["--config-file", config]
+        elif session.panel:
+            raise ValueError("a panel is only set up under openbox")
+        self.spawn(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        name = session.desktop.name
+        wait_until(lambda: f"Name: {name}" in session.run(["wmctrl", "-m"], check=False),
+                   f"the window manager {name}")
+        # A window manager names itself before it takes windows on: openbox
+        # loses a window mapped in between, which then never shows. A probe
+        # window that it lists tells that it is ready; one that it lost is
+        # ended and another one mapped.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            probe = subprocess.Popen(["xmessage", "-title", "quillmark-probe", "probe"], env=session.env,
+                                     stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: "quillmark-probe" in session.windows(), "the window manager to take a window on",
+                           timeout=min(3, max(0, deadline - time.monotonic())))
+                break
+            except TimedOut:
+                if time.monotonic() > deadline:
+                    raise
+            finally:
+                _end(probe)
+        wait_until(lambda: "quillmark-probe" not in session.windows(), "the probe window to go")
+
+    def _start_weston(self):
+        """Weston as the desktop, in a window that fills the X screen (its X11
+        backend), so that the X server's input reaches Wayland clients and its
+        framebuffer shows them; with XWayland for X11 clients."""
+        session = self.session
+        runtime = session.env["XDG_RUNTIME_DIR"]
+        config = os.path.join(session.scratch.name, "weston.ini")
+        with open(config, "w", encoding="ascii") as ini:
+            ini.write("[core]\nxwayland=true\nidle-time=0\n[shell]\npanel-position=none\n"
+                      "background-color=0xff204060\n")
+        log = os.path.join(session.scratch.name, "weston.log")
+        self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={session.width}",
+                    f"--height={session.height}", f"--config={config}", "--socket=quillmark-wayland", f"--log={log}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session.wayland = "quillmark-wayland"
+
+        def xwayland():
+            with open(log, encoding="utf-8", errors="replace") as lines:
+                for line in lines:
+                    if "xserver listening on display" in line:
+                        return line.rsplit(None, 1)[1]
+            return None
+
+        wait_until(lambda: os.path.exists(os.path.join(runtime, session.wayland)) and os.path.exists(log)
+                   and xwayland(), "weston and its XWayland")
+        session.xwayland = xwayland()
+        # Weston's window covers the screen once it has drawn its first frame.
+        wait_until(lambda: session.colour_at(session.width // 4, session.height // 4) == "#204060", "weston's desktop")
+        session.run(["xdotool", "mousemove", "--sync", "1", str(session.height + session.below() // 2)])
+
+
+# The parts of a session, in the order they start.
+PARTS = (XServer, SessionBus, AccessibilityBus, WindowManager)
+
+
+def reap_orphans():
+    """Ends and reaps whatever was orphaned and came to this process; raises
+    if anything of ours still runs after that."""
+    for pid in _children_of(os.getpid()):
+        try:
+            os.kill(pid, signal.SIGTERM)
+            os.waitpid(pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+    left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
+    if left:
+        raise RuntimeError(f"processes left running: {left}")
+
+
+class Unavailable(Exception):
+    """What a scenario needs is not there: the scenario is skipped, or fails
+    under CI=true, where everything must be."""
+
+
+class Session:
+    """Xvfb on a free display, D-Bus, the accessibility bus and a window manager.
+
+    On its own a session starts its parts when its block begins and ends them
+    when the block ends. A test runner that sets Session.holder takes that
+    over: it is handed every session as the block begins, starts the parts
+    (as fixtures of its own) and ends them after the test, once it has taken
+    the screen of a failed one."""
+
+    holder = None
+
+    def __init__(self, width=1280, height=1024, panel=0, desktop=None, server_options=("-nocursor", "-noreset"),
+                 parts=PARTS):
         self.width = width
         self.height = height
         # The height of a panel along the foot of the screen, which the window
         # manager keeps clear of windows, as a desktop's task bar (openbox only).
         self.panel = panel
         self.desktop = DESKTOPS[desktop or os.environ.get("QUILLMARK_E2E_DESKTOP", "openbox")]
+        self.server_options = tuple(server_options)
+        self.parts = parts
         self.scratch = tempfile.TemporaryDirectory(prefix="quillmark-e2e-")
+        runtime = os.path.join(self.scratch.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("QT_", "DBUS_", "AT_SPI", "XDG_RUNTIME", "WAYLAND_"))}
+        self.env.update(XDG_RUNTIME_DIR=runtime)
+        # The programs started in the session (the viewer, a screen reader),
+        # ended before its parts.
         self.processes = []
-        self.env = {}
+        self._parts = None
+        self.held = False
 
     def __enter__(self):
+        if Session.holder is not None:
+            Session.holder(self)
+            self.held = True
+            return self
+        self._parts = contextlib.ExitStack()
         try:
-            self._start()
+            for part in self.parts:
+                self._parts.enter_context(part(self))
+            self.ready()
         except BaseException:
             self.stop()
             raise
         return self
 
+    def ready(self):
+        """Once every part runs: the driver itself reads the accessibility bus
+        of this session."""
+        os.environ.update(self.env)
+
     def __exit__(self, failure, *_):
+        if self.held:
+            return
         # What the screen showed when a scenario failed, for the one who reads
         # the failure: kept where QUILLMARK_E2E_ARTIFACTS names a folder.
         folder = os.environ.get("QUILLMARK_E2E_ARTIFACTS")
@@ -154,124 +383,27 @@ class Session:
                 pass
         self.stop()
 
-    def _spawn(self, args, **options):
-        process = subprocess.Popen(args, env=self.env or None, stdin=subprocess.DEVNULL, **options)
-        self.processes.append(process)
-        return process
-
-    def _start(self):
-        # Xvfb picks a free display itself and tells it through a pipe, so
-        # several runs can share the machine. Without a cursor, the framebuffer
-        # holds only what the programs drew.
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height + self._below()}x24",
-                     "-fbdir", self.scratch.name, "-nocursor", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            raise RuntimeError("Xvfb did not start")
-
-        runtime = os.path.join(self.scratch.name, "runtime")
-        os.mkdir(runtime, 0o700)
-        self.env = {key: value for key, value in os.environ.items()
-                    if not key.startswith(("QT_", "DBUS_", "AT_SPI", "XDG_RUNTIME"))}
-        self.env.update(DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime)
-
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
-        if self.desktop.command[0] == "weston":
-            self._start_weston(runtime)
-            os.environ.update(self.env)
-            return
-        command = self.desktop.command
-        if command[0] == "openbox":
-            config = os.path.join(self.scratch.name, "openbox.xml")
-            with open(config, "w", encoding="ascii") as rc:
-                rc.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
-                         f'<margins><top>0</top><bottom>{self.panel}</bottom><left>0</left><right>0</right></margins>\n'
-                         '</openbox_config>\n')
-            command = command + ["--config-file", config]
-        elif self.panel:
-            raise ValueError("a panel is only set up under openbox")
-        self._spawn(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: f"Name: {self.desktop.name}" in self.run(["wmctrl", "-m"], check=False),
-                   f"the window manager {self.desktop.name}")
-        # A window manager names itself before it takes windows on: openbox
-        # loses a window mapped in between, which then never shows. A probe
-        # window that it lists tells that it is ready; one that it lost is
-        # ended and another one mapped.
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            probe = subprocess.Popen(["xmessage", "-title", "quillmark-probe", "probe"], env=self.env,
-                                     stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_until(lambda: "quillmark-probe" in self.windows(), "the window manager to take a window on",
-                           timeout=min(3, max(0, deadline - time.monotonic())))
-                break
-            except TimedOut:
-                if time.monotonic() > deadline:
-                    raise
-            finally:
-                _end(probe)
-        wait_until(lambda: "quillmark-probe" not in self.windows(), "the probe window to go")
-        # The driver itself reads the accessibility bus of this session.
-        os.environ.update(self.env)
-
-    def _below(self):
+    def below(self):
         """Screen rows below weston's window, where the pointer can leave it:
         weston takes pointer motion only after the pointer has entered."""
         return 16 if self.desktop.command[0] == "weston" else 0
 
-    def _start_weston(self, runtime):
-        """Weston as the desktop, in a window that fills the X screen (its X11
-        backend), so that the X server's input reaches Wayland clients and its
-        framebuffer shows them; with XWayland for X11 clients."""
-        config = os.path.join(self.scratch.name, "weston.ini")
-        with open(config, "w", encoding="ascii") as ini:
-            ini.write("[core]\nxwayland=true\nidle-time=0\n[shell]\npanel-position=none\n"
-                      "background-color=0xff204060\n")
-        log = os.path.join(self.scratch.name, "weston.log")
-        self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={self.width}",
-                     f"--height={self.height}", f"--config={config}", "--socket=quillmark-wayland", f"--log={log}"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wayland = "quillmark-wayland"
-
-        def xwayland():
-            with open(log, encoding="utf-8", errors="replace") as lines:
-                for line in lines:
-                    if "xserver listening on display" in line:
-                        return line.rsplit(None, 1)[1]
-            return None
-
-        wait_until(lambda: os.path.exists(os.path.join(runtime, self.wayland)) and os.path.exists(log) and xwayland(),
-                   "weston and its XWayland")
-        self.xwayland = xwayland()
-        # Weston's window covers the screen once it has drawn its first frame.
-        wait_until(lambda: self.colour_at(self.width // 4, self.height // 4) == "#204060", "weston's desktop")
-        self.run(["xdotool", "mousemove", "--sync", "1", str(self.height + self._below() // 2)])
-
-    def stop(self):
+    def end_programs(self):
+        """Ends the programs started in the session, newest first."""
         for process in reversed(self.processes):
             if process.poll() is None:
                 _end(process)
             else:
                 process.wait()
         self.processes.clear()
-        # Whatever was orphaned and came to us: end it and reap it.
-        for pid in _children_of(os.getpid()):
-            try:
-                os.kill(pid, signal.SIGTERM)
-                os.waitpid(pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
+
+    def stop(self):
+        self.end_programs()
+        if self._parts is not None:
+            self._parts.close()
+            self._parts = None
         self.scratch.cleanup()
-        left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
-        if left:
-            raise RuntimeError(f"processes left running: {left}")
+        reap_orphans()
 
     def run(self, args, check=True):
         """Runs a command on this display and returns what it printed."""
@@ -299,6 +431,7 @@ class Session:
 
     def screenshot(self):
         """The screen as the framebuffer holds it (XWD, 32 bits per pixel)."""
+        from PIL import Image
         with open(os.path.join(self.scratch.name, "Xvfb_screen0"), "rb") as frame:
             data = frame.read()
         header = struct.unpack(">25I", data[:100])
@@ -494,7 +627,7 @@ class Accessible:
         return out
 
 
-class ReaderBusy(RuntimeError):
+class ReaderBusy(Unavailable):
     """A screen reader that this run did not start is running already."""
 
 

@@ -1,12 +1,14 @@
 """End-to-end scenarios: the built viewer in a real X session, driven by real
 clicks and read back through the accessibility bus and the framebuffer.
 
-    /usr/bin/python3 e2e/scenarios.py VIEWER SCENARIO [DESKTOP]
+A scenario is a function name(viewer, folder) of this module: it gets the
+viewer's path and an empty folder for its fixtures, opens a Session (under the
+window manager the test runner names, openbox by default), and raises on the
+first fault. What it needs beyond a session it says with @needs(...).
+e2e/test_scenarios.py runs them under pytest:
 
-Each scenario runs in a session of its own, under the window manager DESKTOP
-(openbox by default), and raises on the first fault. A desktop that is not
-installed here makes the scenario exit with status 77, which CTest reports as
-skipped; with CI=true it is an error instead.
+    /usr/bin/python3 -m pytest e2e --scenario overview [--desktop mutter] [--viewer=build-ci/quillmark]
+
 Expected places are in pixels at 96 dots per inch, worked out by hand from the
 twips of the layout (15 twips to the pixel).
 """
@@ -15,11 +17,10 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
 from PIL import Image
 
-from helpers import DESKTOPS, Accessible, ReaderBusy, ScreenReader, Session, TimedOut, wait_until
+from helpers import Accessible, ScreenReader, Session, TimedOut, desktops, needs, wait_until
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -596,11 +597,13 @@ def on_wayland(viewer, folder, through_xwayland):
         expect(process.wait(timeout=60), 0, "exit status")
 
 
+@desktops("weston")
 def wayland_native(viewer, folder):
     """The viewer as a Wayland client of its own, no X server named."""
     on_wayland(viewer, folder, through_xwayland=False)
 
 
+@desktops("weston")
 def wayland_xwayland(viewer, folder):
     """The viewer on a Wayland desktop that names XWayland too: it goes there."""
     on_wayland(viewer, folder, through_xwayland=True)
@@ -842,6 +845,7 @@ def press_key_on(app, root, name, key="space"):
     app.session.run(["xdotool", "key", key])
 
 
+@needs("orca", "/usr/lib/speech-dispatcher-modules/sd_generic")
 def screen_reader(viewer, folder):
     """What orca says after Select, Run Tests and a zoom into the picture: the
     waiting message, then the new view and the new statistics, which it learns
@@ -853,14 +857,9 @@ def screen_reader(viewer, folder):
     which the accessibility bus reports a moment late."""
     write_views(folder)
     with Session() as session:
-        try:
-            reader = ScreenReader(session).start()
-        except ReaderBusy as busy:
-            # Someone's own screen reader is no one's to end.
-            if os.environ.get("CI") == "true":
-                raise
-            print(f"SKIPPED: {busy}")
-            sys.exit(77)
+        # Beside someone's own screen reader, which is no one's to end, the
+        # scenario cannot run (ReaderBusy).
+        reader = ScreenReader(session).start()
         app = Viewer(session, viewer, folder)
         expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
         press_key_on(app, app.main, "Load Test Suite")
@@ -892,19 +891,9 @@ def screen_reader(viewer, folder):
         app.wait_ended(0)
 
 
-SCENARIOS = {f.__name__: f for f in (overview, missing_view, maximized, dialog_place, results_window, panel,
-                                     message_box, scaled, focus_mark, assistive_actions, screen_reader,
-                                     wayland_native, wayland_xwayland)}
-
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[2] == "measure":
-        print(json.dumps(measure(sys.argv[1], sys.argv[3], int(sys.argv[4]))))
-        sys.exit(0)
-    if len(sys.argv) not in (3, 4) or sys.argv[2] not in SCENARIOS or sys.argv[3:] and sys.argv[3] not in DESKTOPS:
-        sys.exit(f"usage: {sys.argv[0]} VIEWER {{{'|'.join(SCENARIOS)}}} [{'|'.join(DESKTOPS)}]")
-    desktop = sys.argv[3] if len(sys.argv) == 4 else "openbox"
-    # The sessions that the scenarios open take the desktop from here.
-    os.environ["QUILLMARK_E2E_DESKTOP"] = desktop
-    with tempfile.TemporaryDirectory(prefix="quillmark-views-") as views:
-        SCENARIOS[sys.argv[2]](os.path.abspath(sys.argv[1]), views)
-    print(f"{sys.argv[2]} under {desktop}: passed")
+    # The scale-factor scenario measures each scale in a process of its own.
+    if len(sys.argv) != 5 or sys.argv[2] != "measure":
+        sys.exit(f"usage: {sys.argv[0]} VIEWER measure FOLDER SCALE (the scenarios run under pytest: "
+                 "e2e/test_scenarios.py)")
+    print(json.dumps(measure(sys.argv[1], sys.argv[3], int(sys.argv[4]))))
