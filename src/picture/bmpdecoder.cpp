@@ -1,6 +1,7 @@
 #include "picture/bmpdecoder.h"
 
 #include "picture/pictureloader.h"
+#include "picture/runscaler.h"
 #include "picture/scaler.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -23,15 +25,19 @@ namespace bmp {
 namespace {
 
 constexpr qint64 FileHeaderBytes = 14;
-// The bit masks of every header that has them begin right after the fields of
-// the Windows 3 header; they follow that header, and lie inside the later ones.
+// The bit masks of the Windows 3 header follow it; the later headers hold
+// them, right after the fields of the Windows 3 header.
 constexpr qsizetype MasksAt = FileHeaderBytes + 40;
-// OS/2 1.x, Windows 3, OS/2 2.x, Windows 4 and Windows 5.
-constexpr std::array<quint32, 5> KnownInfoHeaderBytes = {12, 40, 64, 108, 124};
-constexpr std::array<int, 6> KnownBitCounts = {1, 4, 8, 16, 24, 32};
+// The largest header.
+constexpr qsizetype LongestInfoHeader = 124;
+// OS/2 1.x, OS/2 2.x short, Windows 3, Windows 3 with the colour masks and
+// with the alpha mask too, OS/2 2.x, Windows 4 and Windows 5.
+constexpr std::array<quint32, 8> KnownInfoHeaderBytes = {12, 16, 40, 52, 56, 64, 108, 124};
+constexpr std::array<int, 8> KnownBitCounts = {1, 2, 4, 8, 16, 24, 32, 64};
 constexpr qint64 Mebibyte = qint64{1024} * 1024;
 
-enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+// Compression methods; 4 is JPEG in a Windows header, RLE24 in an OS/2 2.x one.
+enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Rle24 = 4, AlphaBitFields = 6 };
 
 // A header that claims more than this many times the pixel data its file
 // holds is not a damaged picture but a lie about its size.
@@ -40,8 +46,10 @@ constexpr qint64 LiarFactor = 16;
 // only cut short.
 constexpr qint64 LiarFloorBytes = qint64{1} << 20;
 // No run of an RLE stream draws more than 255 pixels from its two bytes; a
-// stream claiming far more pixels than its runs can draw is refused as a liar,
-// unless the picture is small enough for any claim to cost nothing.
+// stream claiming far more pixels than its codes can draw is refused as a
+// liar, unless the picture is small enough for any claim to cost nothing.
+// Only the codes up to the stream's end mark count: what follows it, padding
+// or a hole in a sparse file, draws nothing.
 constexpr qint64 RlePixelsPerByte = 128;
 constexpr qint64 AnyRlePixels = qint64{1} << 20;
 
@@ -53,21 +61,34 @@ constexpr std::size_t PageBytes = 4096;
     throw PictureError(failure, fileName, reason);
 }
 
-quint32 u32(const QByteArray &bytes, qsizetype at)
+// The start of the file, as far as the longest header and the bit masks that
+// follow a Windows 3 header reach; past what the file holds, zero.
+struct HeaderBytes
+{
+    std::array<char, FileHeaderBytes + LongestInfoHeader + 16> bytes = {};
+    qsizetype have = 0;
+
+    [[nodiscard]] qsizetype size() const { return have; }
+    [[nodiscard]] const char *constData() const { return bytes.data(); }
+};
+
+quint32 u32(const HeaderBytes &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
-quint16 u16(const QByteArray &bytes, qsizetype at)
+quint16 u16(const HeaderBytes &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
-// One channel of a bit-field pixel: where it sits and how it widens to 8 bits.
+// One channel of a bit-field pixel: where it sits and how it widens or
+// narrows to 8 bits, rounded to the nearest.
 struct Channel
 {
     quint32 mask = 0;
     int shift = 0;
+    std::uint64_t most = 1; // the channel's largest value
     std::array<uchar, 256> widen = {};
 
     explicit Channel(quint32 channelMask = 0)
@@ -75,11 +96,17 @@ struct Channel
         , shift(channelMask ? std::countr_zero(channelMask) : 0)
     {
         const int bits = std::popcount(channelMask);
-        const int most = bits > 0 ? (1 << bits) - 1 : 1;
-        for (int value = 0; value <= std::min(most, 255); ++value)
-            widen[static_cast<std::size_t>(value)] = static_cast<uchar>((value * 255 + most / 2) / most);
+        most = bits > 0 ? (std::uint64_t{1} << bits) - 1 : 1;
+        for (std::uint64_t value = 0; value <= std::min<std::uint64_t>(most, 255); ++value)
+            widen[value] = static_cast<uchar>((value * 255 + most / 2) / most);
     }
-    [[nodiscard]] int of(quint32 pixel) const { return widen[((pixel & mask) >> shift) & 0xff]; }
+    [[nodiscard]] int of(quint32 pixel) const
+    {
+        const quint32 value = (pixel & mask) >> shift;
+        if (most <= 255)
+            return widen[value & 0xff];
+        return static_cast<int>((value * std::uint64_t{255} + most / 2) / most);
+    }
 };
 
 // Everything the headers say, read once.
@@ -95,58 +122,56 @@ struct Header
     quint32 coloursUsed = 0;
     qint64 pixelOffset = 0;
     qint64 paletteStart = 0;
-    qint64 paletteEntries = 0;
+    qint64 paletteEntries = 0; // the entries the file holds
     qint64 entryBytes = 4;
     std::array<quint32, 4> masks = {}; // red, green, blue, alpha
 
-    [[nodiscard]] bool rle() const { return compression == Rle8 || compression == Rle4; }
+    [[nodiscard]] bool os2() const { return infoBytes == 12 || infoBytes == 16 || infoBytes == 64; }
+    [[nodiscard]] bool rle() const { return compression == Rle8 || compression == Rle4 || compression == Rle24; }
+    [[nodiscard]] bool bitFields() const { return compression == BitFields || compression == AlphaBitFields; }
+    [[nodiscard]] bool indexed() const { return bitCount <= 8; }
     [[nodiscard]] qint64 rowBits() const { return width * bitCount; }
     [[nodiscard]] qint64 rowBytes() const { return (rowBits() + 31) / 32 * 4; }
     // The last row may go without its padding.
-    [[nodiscard]] qint64 pixelBytes() const { return rowBytes() * (height - 1) + (rowBits() + 7) / 8; }
+    [[nodiscard]] qint64 lastRowBytes() const { return (rowBits() + 7) / 8; }
+    [[nodiscard]] qint64 pixelBytes() const { return rowBytes() * (height - 1) + lastRowBytes(); }
     [[nodiscard]] bool hasAlpha() const { return masks[3] != 0; }
+    // An OS/2 header that states no palette size: the file holds what fits
+    // before the pixel data, and the entries it leaves out are black.
+    [[nodiscard]] bool paletteMayBeShort() const { return os2() && coloursUsed == 0; }
 };
 
-void readFields(const QByteArray &bytes, const QString &fileName, Header &header)
+// The fields of the info header of each form: OS/2 1.x has 16-bit sizes and
+// nothing after the bit count; every other form 32-bit sizes, and whatever
+// its length leaves out is zero.
+void readSizes(const HeaderBytes &bytes, const QString &fileName, Header &header, int &planes)
 {
-    const qsizetype have = bytes.size();
-    if (have < FileHeaderBytes + 4)
-        refuse(PictureFailure::CutShort, fileName, QStringLiteral("its header ends after %1 bytes").arg(have));
-    header.infoBytes = u32(bytes, FileHeaderBytes);
-    if (std::find(KnownInfoHeaderBytes.begin(), KnownInfoHeaderBytes.end(), header.infoBytes)
-        == KnownInfoHeaderBytes.end())
-        refuse(
-            PictureFailure::NotAPicture, fileName,
-            QStringLiteral("its header size of %1 bytes is not one of 12, 40, 64, 108 or 124").arg(header.infoBytes));
-    if (have < FileHeaderBytes + header.infoBytes)
-        refuse(
-            PictureFailure::CutShort, fileName,
-            QStringLiteral("its header ends after %1 of %2 bytes").arg(have).arg(FileHeaderBytes + header.infoBytes));
-
-    header.pixelOffset = u32(bytes, 10);
-    header.paletteStart = FileHeaderBytes + header.infoBytes;
     constexpr qsizetype Info = FileHeaderBytes;
-    int planes = 0;
     if (header.infoBytes == 12) {
         header.width = u16(bytes, Info + 4);
         header.height = u16(bytes, Info + 6);
         planes = u16(bytes, Info + 8);
         header.bitCount = u16(bytes, Info + 10);
         header.entryBytes = 3;
-    } else {
-        header.width = static_cast<qint32>(u32(bytes, Info + 4));
-        const auto height = static_cast<qint32>(u32(bytes, Info + 8));
-        if (height == std::numeric_limits<qint32>::min())
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its height of %1 is not a row count").arg(height));
-        header.topDown = height < 0;
-        header.height = header.topDown ? -qint64{height} : qint64{height};
-        planes = u16(bytes, Info + 12);
-        header.bitCount = u16(bytes, Info + 14);
+        return;
+    }
+    header.width = static_cast<qint32>(u32(bytes, Info + 4));
+    const auto height = static_cast<qint32>(u32(bytes, Info + 8));
+    if (height == std::numeric_limits<qint32>::min())
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its height of %1 is not a row count").arg(height));
+    header.topDown = height < 0;
+    header.height = header.topDown ? -qint64{height} : qint64{height};
+    planes = u16(bytes, Info + 12);
+    header.bitCount = u16(bytes, Info + 14);
+    if (header.infoBytes >= 40) {
         header.compression = u32(bytes, Info + 16);
         header.coloursUsed = u32(bytes, Info + 32);
     }
+}
 
+void checkSizes(const QString &fileName, const Header &header, int planes)
+{
     if (header.width <= 0)
         refuse(PictureFailure::NotAPicture, fileName,
                QStringLiteral("its width of %1 pixels is not positive").arg(header.width));
@@ -155,119 +180,154 @@ void readFields(const QByteArray &bytes, const QString &fileName, Header &header
     if (planes != 1)
         refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("it has %1 colour planes, not 1").arg(planes));
     if (std::find(KnownBitCounts.begin(), KnownBitCounts.end(), header.bitCount) == KnownBitCounts.end())
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("its %1 bits per pixel are not one of 1, 4, 8, 16, 24 or 32").arg(header.bitCount));
-    if (header.compression > BitFields)
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("its compression method %1 is not one of none, RLE8, RLE4 or bit fields")
-                   .arg(header.compression));
-    // In an OS/2 2.x header, method 3 is Huffman coding, not bit fields.
-    if (header.infoBytes == 64 && header.compression == BitFields)
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("its OS/2 header names Huffman coding, which is not shown"));
-    const bool fits = (header.compression == Rgb) || (header.compression == Rle8 && header.bitCount == 8)
-                      || (header.compression == Rle4 && header.bitCount == 4)
-                      || (header.compression == BitFields && (header.bitCount == 16 || header.bitCount == 32));
-    if (!fits)
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("its compression %1 does not go with %2 bits per pixel")
-                   .arg(header.compression)
-                   .arg(header.bitCount));
-    if (header.rle() && header.topDown)
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("it is RLE-compressed and top-down, which cannot be"));
+        refuse(
+            PictureFailure::NotAPicture, fileName,
+            QStringLiteral("its %1 bits per pixel are not one of 1, 2, 4, 8, 16, 24, 32 or 64").arg(header.bitCount));
     if (header.width > MaxWidth)
         refuse(PictureFailure::TooLarge, fileName,
                QStringLiteral("it is %1 pixels wide; at most %2 are shown").arg(header.width).arg(MaxWidth));
 }
 
-void readMasks(const QByteArray &bytes, const QString &fileName, Header &header)
+// The compression method, and whether it goes with the depth and the header.
+void checkCompression(const QString &fileName, const Header &header)
+{
+    const quint32 method = header.compression;
+    // In an OS/2 2.x header, method 3 is Huffman coding and 4 is RLE24; in a
+    // Windows header, 4 and 5 are JPEG and PNG.
+    if (header.os2() && method == BitFields)
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its OS/2 header names Huffman coding, which is not shown"));
+    const bool known =
+        method <= BitFields || (method == Rle24 && header.os2()) || (method == AlphaBitFields && !header.os2());
+    if (!known)
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its compression method %1 is not one of none, RLE8, RLE4, RLE24 or bit fields")
+                   .arg(method));
+    const int bits = header.bitCount;
+    const bool fits = method == Rgb || (method == Rle8 && bits == 8) || (method == Rle4 && bits == 4)
+                      || (method == Rle24 && bits == 24) || (header.bitFields() && (bits == 16 || bits == 32));
+    if (!fits)
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its compression %1 does not go with %2 bits per pixel").arg(method).arg(bits));
+    if (header.rle() && header.topDown)
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("it is RLE-compressed and top-down, which cannot be"));
+}
+
+void readFields(const HeaderBytes &bytes, const QString &fileName, Header &header)
+{
+    const qsizetype have = bytes.size();
+    if (have < FileHeaderBytes + 4)
+        refuse(PictureFailure::CutShort, fileName, QStringLiteral("its header ends after %1 bytes").arg(have));
+    header.infoBytes = u32(bytes, FileHeaderBytes);
+    if (std::find(KnownInfoHeaderBytes.begin(), KnownInfoHeaderBytes.end(), header.infoBytes)
+        == KnownInfoHeaderBytes.end())
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its header size of %1 bytes is not one of 12, 16, 40, 52, 56, 64, 108 or 124")
+                   .arg(header.infoBytes));
+    if (have < FileHeaderBytes + header.infoBytes)
+        refuse(
+            PictureFailure::CutShort, fileName,
+            QStringLiteral("its header ends after %1 of %2 bytes").arg(have).arg(FileHeaderBytes + header.infoBytes));
+    header.pixelOffset = u32(bytes, 10);
+    header.paletteStart = FileHeaderBytes + header.infoBytes;
+    int planes = 0;
+    readSizes(bytes, fileName, header, planes);
+    checkSizes(fileName, header, planes);
+    checkCompression(fileName, header);
+}
+
+// One bit mask: a colour channel must select bits, side by side, inside the
+// pixel; an alpha mask outside the pixel selects nothing.
+quint32 checkedMask(quint32 mask, int channel, const QString &fileName, const Header &header)
+{
+    constexpr std::array<const char *, 4> names = {"red", "green", "blue", "alpha"};
+    const QString name = QString::fromLatin1(names.at(static_cast<std::size_t>(channel)));
+    const QString shown = QStringLiteral("0x%1").arg(mask, 8, 16, QLatin1Char('0'));
+    const bool alpha = channel == 3;
+    if (!alpha && (mask == 0 || mask == 0xffffffffU))
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its %1 bit mask %2 selects no usable bits").arg(name, shown));
+    if (header.bitCount == 16 && mask > 0xffffU) {
+        if (alpha)
+            return 0;
+        refuse(PictureFailure::NotAPicture, fileName,
+               QStringLiteral("its %1 bit mask %2 is wider than a 16-bit pixel").arg(name, shown));
+    }
+    if (mask == 0)
+        return 0;
+    // A channel whose bits are not side by side has no value of its own.
+    const quint32 shifted = mask >> std::countr_zero(mask);
+    if ((shifted & (shifted + 1)) != 0)
+        refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("its %1 bit mask %2 has gaps").arg(name, shown));
+    return mask;
+}
+
+void readMasks(const HeaderBytes &bytes, const QString &fileName, Header &header)
 {
     if (header.bitCount == 16 && header.compression == Rgb)
         header.masks = {0x7c00, 0x03e0, 0x001f, 0};
     else if (header.bitCount == 32 && header.compression == Rgb)
         header.masks = {0xff0000, 0xff00, 0xff, 0};
-    if (header.compression != BitFields)
+    if (!header.bitFields())
         return;
-    if (bytes.size() < MasksAt + 12)
+    // Method 6 adds the alpha mask; headers from 56 bytes on hold all four.
+    const int masks = header.compression == AlphaBitFields || header.infoBytes >= 56 ? 4 : 3;
+    if (bytes.size() < MasksAt + qsizetype{4} * masks)
         refuse(PictureFailure::CutShort, fileName, QStringLiteral("its bit masks are cut short"));
-    if (header.infoBytes == 40)
-        header.paletteStart += 12;
-    const int masks = header.infoBytes >= 108 ? 4 : 3;
-    constexpr std::array<const char *, 4> names = {"red", "green", "blue", "alpha"};
+    // Those that its header does not hold follow it.
+    const qint64 inside = header.infoBytes >= 56 ? 4 : header.infoBytes >= 52 ? 3 : 0;
+    header.paletteStart += 4 * std::max<qint64>(0, masks - inside);
+    std::array<quint32, 4> stored = {};
+    std::memcpy(stored.data(), bytes.constData() + MasksAt, sizeof(quint32) * static_cast<std::size_t>(masks));
     for (int channel = 0; channel < masks; ++channel) {
         const auto index = static_cast<std::size_t>(channel);
-        const quint32 mask = u32(bytes, MasksAt + qsizetype{4} * channel);
-        header.masks.at(index) = mask;
-        const QString name = QString::fromLatin1(names.at(index));
-        const QString shown = QStringLiteral("0x%1").arg(mask, 8, 16, QLatin1Char('0'));
-        if (channel < 3 && (mask == 0 || mask == 0xffffffffU))
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its %1 bit mask %2 selects no usable bits").arg(name, shown));
-        if (mask == 0)
-            continue;
-        if (header.bitCount == 16 && mask > 0xffffU)
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its %1 bit mask %2 is wider than a 16-bit pixel").arg(name, shown));
-        if (std::popcount(mask) > 8)
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its %1 channel has %2 bits; channels of more than 8 bits are not shown")
-                       .arg(name)
-                       .arg(std::popcount(mask)));
-        // A channel whose bits are not side by side has no value of its own.
-        const quint32 shifted = mask >> std::countr_zero(mask);
-        if ((shifted & (shifted + 1)) != 0)
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its %1 bit mask %2 has gaps").arg(name, shown));
+        header.masks.at(index) = checkedMask(qFromLittleEndian(stored.at(index)), channel, fileName, header);
     }
 }
 
 // Where the palette ends and the pixel data begins: neither may overlap the
-// headers or each other.
+// headers, nor the pixel data a palette the header states. An OS/2 header
+// states no size of its palette: the file holds what fits before the pixel
+// data, and the entries it leaves out are black.
 void checkLayout(const QString &fileName, Header &header)
 {
-    if (header.bitCount <= 8) {
-        const qint64 most = qint64{1} << header.bitCount;
-        if (header.coloursUsed > most)
-            refuse(PictureFailure::NotAPicture, fileName,
-                   QStringLiteral("its palette claims %1 colours, more than %2 bits per pixel can use")
-                       .arg(header.coloursUsed)
-                       .arg(header.bitCount));
-        header.paletteEntries = header.coloursUsed ? header.coloursUsed : most;
-    } else {
-        // A palette beside direct colours is only a hint, but it takes its room.
-        header.paletteEntries = header.coloursUsed;
-    }
-    const qint64 paletteEnd = header.paletteStart + header.paletteEntries * header.entryBytes;
     if (header.pixelOffset < header.paletteStart)
         refuse(PictureFailure::NotAPicture, fileName,
                QStringLiteral("its pixel data would start inside its header (at byte %1)").arg(header.pixelOffset));
-    if (header.pixelOffset < paletteEnd)
-        refuse(PictureFailure::NotAPicture, fileName,
-               QStringLiteral("its pixel data would start inside its palette of %1 colours (at byte %2 of %3)")
-                   .arg(header.paletteEntries)
-                   .arg(header.pixelOffset)
-                   .arg(paletteEnd));
-    if (paletteEnd > header.fileBytes)
+    if (!header.indexed()) {
+        // A palette beside direct colours is only a hint, and may be left out.
+        header.paletteEntries = 0;
+        return;
+    }
+    const qint64 most = qint64{1} << header.bitCount;
+    const qint64 room = (header.pixelOffset - header.paletteStart) / header.entryBytes;
+    if (header.paletteMayBeShort()) {
+        header.paletteEntries = std::min(most, room);
+    } else {
+        // A palette larger than the pixels can index is read as far as they can.
+        const qint64 stated = header.coloursUsed ? qint64{header.coloursUsed} : most;
+        if (stated > room)
+            refuse(PictureFailure::NotAPicture, fileName,
+                   QStringLiteral("its pixel data would start inside its palette of %1 colours (at byte %2 of %3)")
+                       .arg(stated)
+                       .arg(header.pixelOffset)
+                       .arg(header.paletteStart + stated * header.entryBytes));
+        header.paletteEntries = std::min(stated, most);
+    }
+    if (header.paletteStart + header.paletteEntries * header.entryBytes > header.fileBytes)
         refuse(PictureFailure::CutShort, fileName,
                QStringLiteral("its palette of %1 colours ends past the end of the file").arg(header.paletteEntries));
 }
 
+// A header whose picture is far larger than its file can hold is refused
+// before any pixel is read.
 void checkPixelData(const QString &fileName, const Header &header)
 {
     const qint64 present = std::max<qint64>(0, header.fileBytes - header.pixelOffset);
     if (header.rle()) {
         if (present == 0)
             refuse(PictureFailure::CutShort, fileName, QStringLiteral("the file ends before its RLE data starts"));
-        if (header.width > (std::numeric_limits<qint64>::max() / 2) / header.height) // cannot be for 2^31 x 2^17
-            refuse(PictureFailure::TooLarge, fileName, QStringLiteral("its size cannot be counted"));
-        const qint64 pixels = header.width * header.height;
-        if (pixels > AnyRlePixels && pixels / (RlePixelsPerByte * LiarFactor) > present)
-            refuse(PictureFailure::TooLarge, fileName,
-                   QStringLiteral("its header claims %1 x %2 pixels, far more than the %3 bytes of its RLE data draw")
-                       .arg(header.width)
-                       .arg(header.height)
-                       .arg(present));
         return;
     }
     const qint64 needed = header.pixelBytes();
@@ -280,6 +340,19 @@ void checkPixelData(const QString &fileName, const Header &header)
     if (present < needed)
         refuse(PictureFailure::CutShort, fileName,
                QStringLiteral("its pixel data ends after %1 of %2 bytes").arg(present).arg(needed));
+}
+
+// An RLE stream of bytes codes claiming width x height pixels: refused as a
+// liar when its codes cannot draw nearly as many.
+void checkRleClaim(const QString &fileName, const Header &header, qint64 bytes)
+{
+    const qint64 pixels = header.width * header.height; // at most 2^17 * 2^31
+    if (pixels > AnyRlePixels && pixels / (RlePixelsPerByte * LiarFactor) > bytes)
+        refuse(PictureFailure::TooLarge, fileName,
+               QStringLiteral("its header claims %1 x %2 pixels, far more than the %3 bytes of its RLE data draw")
+                   .arg(header.width)
+                   .arg(header.height)
+                   .arg(bytes));
 }
 
 // Reads the pixel data in large chunks into one page-aligned buffer, and hands
@@ -377,16 +450,48 @@ quint32 pixelBytes(int red, int green, int blue)
 
 // Stores pixel x of a converted row: its four bytes, of which the next pixel
 // overwrites the fourth.
-void put(uchar *row, qint64 x, quint32 pixel)
+void storePixel(uchar *row, qint64 x, quint32 pixel)
 {
     std::memcpy(row + 3 * x, &pixel, sizeof pixel);
 }
 
-// Lays a colour over the background, channel by channel, rounding to nearest.
-int over(int colour, int alpha, int background)
+// Lays one channel of a colour over the background's, rounding to nearest.
+int blendChannel(int colour, int alpha, int background)
 {
     const int mixed = colour * alpha + background * (255 - alpha) + 128;
     return (mixed + (mixed >> 8)) >> 8;
+}
+
+// A channel of 16 bits in the fixed-point form of 64-bit bitmaps (2.13: 8192
+// is full intensity), which holds linear light: clipped to what a screen
+// shows, then encoded as sRGB is.
+std::array<uchar, 8193> linearToScreen()
+{
+    std::array<uchar, 8193> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        const double linear = static_cast<double>(value) / 8192.0;
+        const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        table[value] = static_cast<uchar>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+    }
+    return table;
+}
+
+// A channel of a 64-bit pixel: negative values are black, those past full
+// intensity full.
+int sixtyFourBitChannel(const std::array<uchar, 8193> &table, const uchar *at)
+{
+    const auto value = static_cast<qint16>(qFromLittleEndian<quint16>(at));
+    return table[static_cast<std::size_t>(std::clamp<int>(value, 0, 8192))];
+}
+
+// The file ends, or cannot be read, before the picture does.
+[[noreturn]] void refuseCut(const ChunkReader &reader, const QIODevice &device, const QString &fileName,
+                            const QString &where)
+{
+    if (reader.failed())
+        refuse(PictureFailure::ReadError, fileName, device.errorString());
+    refuse(PictureFailure::CutShort, fileName,
+           QStringLiteral("the file ends %1, after %2 bytes of pixel data").arg(where).arg(reader.taken()));
 }
 
 class Decoder
@@ -405,11 +510,16 @@ public:
 private:
     void readHeader();
     void readPalette();
+    void prepareColours();
+    [[nodiscard]] quint32 colourOf(quint32 pixel) const;
+    template <class Visit>
+    void forEachStoredRow(Visit visit);
     bool anyAlpha();
-    void decodeRows();
-    void decodeRle();
-    void emitRow(const uchar *pixels);
+    void checkIndices(const uchar *stored) const;
+    void convertIndexed(const uchar *stored, uchar *row) const;
     void convertRow(const uchar *stored, uchar *row) const;
+    [[nodiscard]] QImage decodeRows();
+    [[nodiscard]] QImage decodeRle();
     [[noreturn]] void cutShort(const ChunkReader &reader, const QString &where) const;
     void seekPixels();
 
@@ -418,11 +528,12 @@ private:
     QSize m_target;
     QRgb m_background;
     Header m_header;
-    std::vector<quint32> m_palette; // as pixel bytes
-    std::vector<quint32> m_sixteen; // every 16-bit pixel, as pixel bytes
+    std::vector<QRgb> m_palette;           // the entries the file holds
+    std::vector<quint32> m_indexed;        // every index the pixels can hold, as pixel bytes; missing entries black
+    std::vector<quint32> m_colourOf16Bit;  // every 16-bit pixel, as pixel bytes
+    std::array<uchar, 8193> m_linear = {}; // 64-bit channels to 8 bits
     std::array<Channel, 4> m_channels;
     bool m_composite = false;
-    std::unique_ptr<Scaler> m_scaler;
     // A converted row: three bytes a pixel, and one more that the last
     // pixel's fourth byte is written into.
     std::vector<uchar> m_row;
@@ -434,16 +545,21 @@ void Decoder::readHeader()
     if (!m_device.seek(0))
         refuse(PictureFailure::ReadError, m_fileName, m_device.errorString());
     // The largest header, and the bit masks that follow a Windows 3 header.
-    const QByteArray bytes = m_device.read(FileHeaderBytes + 124 + 12);
+    HeaderBytes bytes;
+    bytes.have = m_device.read(bytes.bytes.data(), static_cast<qint64>(bytes.bytes.size()));
+    if (bytes.have < 0)
+        refuse(PictureFailure::ReadError, m_fileName, m_device.errorString());
     readFields(bytes, m_fileName, m_header);
     readMasks(bytes, m_fileName, m_header);
     checkLayout(m_fileName, m_header);
     checkPixelData(m_fileName, m_header);
+    if (m_header.rle())
+        checkRleClaim(m_fileName, m_header, m_header.fileBytes - m_header.pixelOffset);
 }
 
 void Decoder::readPalette()
 {
-    if (m_header.bitCount > 8)
+    if (!m_header.indexed())
         return;
     const qint64 entries = m_header.paletteEntries;
     if (!m_device.seek(m_header.paletteStart))
@@ -455,7 +571,53 @@ void Decoder::readPalette()
     m_palette.reserve(static_cast<std::size_t>(entries));
     for (qint64 i = 0; i < entries; ++i) {
         const auto *entry = reinterpret_cast<const uchar *>(bytes.constData() + i * m_header.entryBytes);
-        m_palette.push_back(pixelBytes(entry[2], entry[1], entry[0]));
+        m_palette.push_back(qRgb(entry[2], entry[1], entry[0]));
+    }
+}
+
+// The colour of a bit-field pixel, laid over the background where it has
+// alpha, as pixel bytes.
+quint32 Decoder::colourOf(quint32 pixel) const
+{
+    int red = m_channels[0].of(pixel);
+    int green = m_channels[1].of(pixel);
+    int blue = m_channels[2].of(pixel);
+    if (m_composite) {
+        const int alpha = m_channels[3].of(pixel);
+        red = blendChannel(red, alpha, qRed(m_background));
+        green = blendChannel(green, alpha, qGreen(m_background));
+        blue = blendChannel(blue, alpha, qBlue(m_background));
+    }
+    return pixelBytes(red, green, blue);
+}
+
+// The tables the rows are converted with.
+void Decoder::prepareColours()
+{
+    const int bits = m_header.bitCount;
+    if (m_header.indexed()) {
+        // Entries the file leaves out of an OS/2 palette are black; the
+        // indices past a stated palette are refused where they are met.
+        m_indexed.assign(std::size_t{1} << bits, pixelBytes(0, 0, 0));
+        for (std::size_t i = 0; i < m_palette.size(); ++i)
+            m_indexed[i] = pixelBytes(qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i]));
+        return;
+    }
+    if (bits == 64) {
+        m_linear = linearToScreen();
+        m_header.masks[3] = 0xffff; // to be found by anyAlpha
+        m_composite = anyAlpha();
+        return;
+    }
+    if (bits == 16 || (bits == 32 && m_header.bitFields())) {
+        for (std::size_t channel = 0; channel < 4; ++channel)
+            m_channels.at(channel) = Channel(m_header.masks.at(channel));
+        m_composite = m_header.hasAlpha() && anyAlpha();
+    }
+    if (bits == 16) {
+        m_colourOf16Bit.resize(65536);
+        for (quint32 pixel = 0; pixel < 65536; ++pixel)
+            m_colourOf16Bit[pixel] = colourOf(pixel);
     }
 }
 
@@ -467,231 +629,344 @@ void Decoder::seekPixels()
 
 void Decoder::cutShort(const ChunkReader &reader, const QString &where) const
 {
-    if (reader.failed())
-        refuse(PictureFailure::ReadError, m_fileName, m_device.errorString());
-    refuse(PictureFailure::CutShort, m_fileName,
-           QStringLiteral("the file ends %1, after %2 bytes of pixel data").arg(where).arg(reader.taken()));
+    refuseCut(reader, m_device, m_fileName, where);
+}
+
+// Reads the rows of uncompressed pixel data in the order they are stored and
+// hands each to visit, which returns false to stop.
+template <class Visit>
+void Decoder::forEachStoredRow(Visit visit)
+{
+    seekPixels();
+    const qint64 rowBytes = m_header.rowBytes();
+    ChunkReader reader(m_device, m_header.pixelBytes(), static_cast<qsizetype>(rowBytes));
+    for (qint64 y = 0; y < m_header.height; ++y) {
+        const bool last = y == m_header.height - 1;
+        const uchar *stored = reader.take(static_cast<qsizetype>(last ? m_header.lastRowBytes() : rowBytes));
+        if (!stored)
+            cutShort(reader, QStringLiteral("in row %1 of %2").arg(y + 1).arg(m_header.height));
+        if (!visit(stored))
+            return;
+    }
 }
 
 // Whether any pixel has alpha. A picture whose alpha is zero everywhere was
 // written by a program that kept nothing there, and is shown opaque.
 bool Decoder::anyAlpha()
 {
-    seekPixels();
-    const qint64 rowBytes = m_header.rowBytes();
-    const qint64 lastRow = (m_header.rowBits() + 7) / 8;
-    ChunkReader reader(m_device, m_header.pixelBytes(), static_cast<qsizetype>(rowBytes));
     const quint32 alpha = m_header.masks[3];
-    for (qint64 y = 0; y < m_header.height; ++y) {
-        const bool last = y == m_header.height - 1;
-        const uchar *stored = reader.take(static_cast<qsizetype>(last ? lastRow : rowBytes));
-        if (!stored)
-            cutShort(reader, QStringLiteral("in row %1 of %2").arg(y + 1).arg(m_header.height));
-        for (qint64 x = 0; x < m_header.width; ++x) {
-            const quint32 pixel = m_header.bitCount == 16 ? qFromLittleEndian<quint16>(stored + 2 * x)
-                                                          : qFromLittleEndian<quint32>(stored + 4 * x);
-            if (pixel & alpha)
-                return true;
+    const int bits = m_header.bitCount;
+    const qint64 width = m_header.width;
+    bool found = false;
+    forEachStoredRow([&](const uchar *stored) {
+        for (qint64 x = 0; x < width && !found; ++x) {
+            const quint32 pixel = bits == 16   ? qFromLittleEndian<quint16>(stored + 2 * x)
+                                  : bits == 64 ? qFromLittleEndian<quint16>(stored + 8 * x + 6)
+                                               : qFromLittleEndian<quint32>(stored + 4 * x);
+            found = (pixel & alpha) != 0;
         }
-    }
-    return false;
+        return !found;
+    });
+    return found;
 }
 
+// A stated palette shorter than the depth can index is checked against the
+// largest index of the row.
+void Decoder::checkIndices(const uchar *stored) const
+{
+    const int bits = m_header.bitCount;
+    const auto colours = static_cast<qint64>(m_palette.size());
+    if (colours >= (qint64{1} << bits) || m_header.paletteMayBeShort())
+        return;
+    int largest = 0;
+    const qint64 width = m_header.width;
+    const qint64 bytes = (width * bits + 7) / 8;
+    const int perByte = 8 / bits;
+    for (qint64 i = 0; i < bytes; ++i) {
+        const int byte = stored[i];
+        const int count = static_cast<int>(std::min<qint64>(perByte, width - i * perByte));
+        for (int k = 0; k < count; ++k)
+            largest = std::max(largest, (byte >> (8 - bits * (k + 1))) & ((1 << bits) - 1));
+    }
+    if (largest >= colours)
+        refuse(PictureFailure::NotAPicture, m_fileName,
+               QStringLiteral("it uses colour %1 of a palette of %2").arg(largest).arg(colours));
+}
+
+void Decoder::convertIndexed(const uchar *stored, uchar *row) const
+{
+    checkIndices(stored);
+    const qint64 width = m_header.width;
+    const quint32 *palette = m_indexed.data();
+    switch (m_header.bitCount) {
+    case 8:
+        for (qint64 x = 0; x < width; ++x)
+            storePixel(row, x, palette[stored[x]]);
+        return;
+    case 4:
+        for (qint64 x = 0; x + 1 < width; x += 2) {
+            storePixel(row, x, palette[stored[x / 2] >> 4]);
+            storePixel(row, x + 1, palette[stored[x / 2] & 0xf]);
+        }
+        if (width & 1)
+            storePixel(row, width - 1, palette[stored[width / 2] >> 4]);
+        return;
+    case 2:
+        for (qint64 x = 0; x < width; ++x)
+            storePixel(row, x, palette[(stored[x / 4] >> (6 - 2 * (x % 4))) & 3]);
+        return;
+    default:
+        for (qint64 x = 0; x < width; ++x)
+            storePixel(row, x, palette[(stored[x / 8] >> (7 - x % 8)) & 1]);
+        return;
+    }
+}
+
+// A stored row as three bytes a pixel, blue, green and red.
 void Decoder::convertRow(const uchar *stored, uchar *row) const
 {
     const qint64 width = m_header.width;
     switch (m_header.bitCount) {
-    case 1:
-    case 4:
-    case 8: {
-        const int bits = m_header.bitCount;
-        const auto colours = static_cast<qint64>(m_palette.size());
-        // A full palette has a colour for every index; a shorter one is
-        // checked against the largest index of the row.
-        if (colours < (qint64{1} << bits)) {
-            int largest = 0;
-            const qint64 bytes = (width * bits + 7) / 8;
-            const int perByte = 8 / bits;
-            for (qint64 i = 0; i < bytes; ++i) {
-                const int byte = stored[i];
-                const int count = static_cast<int>(std::min<qint64>(perByte, width - i * perByte));
-                for (int k = 0; k < count; ++k)
-                    largest = std::max(largest, (byte >> (8 - bits * (k + 1))) & ((1 << bits) - 1));
-            }
-            if (largest >= colours)
-                refuse(PictureFailure::NotAPicture, m_fileName,
-                       QStringLiteral("it uses colour %1 of a palette of %2").arg(largest).arg(colours));
-        }
-        const quint32 *palette = m_palette.data();
-        if (bits == 8) {
-            for (qint64 x = 0; x < width; ++x)
-                put(row, x, palette[stored[x]]);
-        } else if (bits == 4) {
-            for (qint64 x = 0; x + 1 < width; x += 2) {
-                put(row, x, palette[stored[x / 2] >> 4]);
-                put(row, x + 1, palette[stored[x / 2] & 0xf]);
-            }
-            if (width & 1)
-                put(row, width - 1, palette[stored[width / 2] >> 4]);
-        } else {
-            for (qint64 x = 0; x < width; ++x)
-                put(row, x, palette[(stored[x / 8] >> (7 - x % 8)) & 1]);
-        }
-        return;
-    }
     case 16:
         for (qint64 x = 0; x < width; ++x)
-            put(row, x, m_sixteen[qFromLittleEndian<quint16>(stored + 2 * x)]);
+            storePixel(row, x, m_colourOf16Bit[qFromLittleEndian<quint16>(stored + 2 * x)]);
+        return;
+    case 32:
+        for (qint64 x = 0; x < width; ++x)
+            storePixel(row, x, colourOf(qFromLittleEndian<quint32>(stored + 4 * x)));
+        return;
+    case 64:
+        for (qint64 x = 0; x < width; ++x) {
+            const uchar *pixel = stored + 8 * x;
+            int red = sixtyFourBitChannel(m_linear, pixel + 4);
+            int green = sixtyFourBitChannel(m_linear, pixel + 2);
+            int blue = sixtyFourBitChannel(m_linear, pixel);
+            if (m_composite) {
+                // Alpha is not light: full at 8192, without the curve.
+                const auto stored16 = static_cast<qint16>(qFromLittleEndian<quint16>(pixel + 6));
+                const int alpha = (std::clamp<int>(stored16, 0, 8192) * 255 + 4096) / 8192;
+                red = blendChannel(red, alpha, qRed(m_background));
+                green = blendChannel(green, alpha, qGreen(m_background));
+                blue = blendChannel(blue, alpha, qBlue(m_background));
+            }
+            storePixel(row, x, pixelBytes(red, green, blue));
+        }
         return;
     default:
-        break;
-    }
-    // 32-bit bit fields.
-    const int red = 0;
-    const int green = 1;
-    const int blue = 2;
-    for (qint64 x = 0; x < width; ++x) {
-        const auto pixel = qFromLittleEndian<quint32>(stored + 4 * x);
-        int r = m_channels[red].of(pixel);
-        int g = m_channels[green].of(pixel);
-        int b = m_channels[blue].of(pixel);
-        if (m_composite) {
-            const int a = m_channels[3].of(pixel);
-            r = over(r, a, qRed(m_background));
-            g = over(g, a, qGreen(m_background));
-            b = over(b, a, qBlue(m_background));
-        }
-        put(row, x, pixelBytes(r, g, b));
+        convertIndexed(stored, row);
+        return;
     }
 }
 
-void Decoder::emitRow(const uchar *pixels)
-{
-    m_scaler->addRow(pixels);
-}
-
-void Decoder::decodeRows()
+QImage Decoder::decodeRows()
 {
     const int bits = m_header.bitCount;
     // 24-bit rows and 32-bit rows of plain blue, green, red and a spare byte
     // go to the scaler as they are stored.
     const bool asStored = bits == 24 || (bits == 32 && m_header.compression == Rgb);
-    const qint64 rowBytes = m_header.rowBytes();
-    const qint64 lastRow = (m_header.rowBits() + 7) / 8;
-    seekPixels();
-    ChunkReader reader(m_device, m_header.pixelBytes(), static_cast<qsizetype>(rowBytes));
-    for (qint64 y = 0; y < m_header.height; ++y) {
-        const bool last = y == m_header.height - 1;
-        const uchar *stored = reader.take(static_cast<qsizetype>(last ? lastRow : rowBytes));
-        if (!stored)
-            cutShort(reader, QStringLiteral("in row %1 of %2").arg(y + 1).arg(m_header.height));
+    const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
+    Scaler scaler(source, m_target, m_header.topDown, asStored && bits == 32 ? 4 : 3);
+    if (!scaler.hasPicture())
+        throw std::bad_alloc();
+    if (!asStored)
+        m_row.resize(static_cast<std::size_t>(m_header.width) * 3 + 1);
+    forEachStoredRow([&](const uchar *stored) {
         if (asStored) {
-            emitRow(stored);
+            scaler.addRow(stored);
         } else {
             convertRow(stored, m_row.data());
-            emitRow(m_row.data());
+            scaler.addRow(m_row.data());
         }
-    }
+        return true;
+    });
+    return scaler.takePicture();
 }
 
-void Decoder::decodeRle()
+// An RLE stream, code by code, drawn into a RunScaler: every code costs the
+// same whatever it draws or skips, but for the pixels a literal run holds.
+class RleDecoder
 {
-    const qint64 width = m_header.width;
-    const qint64 height = m_header.height;
-    const bool four = m_header.compression == Rle4;
-    const auto colours = static_cast<qint64>(m_palette.size());
-    seekPixels();
-    ChunkReader reader(m_device, m_header.fileBytes - m_header.pixelOffset, 256);
-    std::vector<uchar> indices(static_cast<std::size_t>(width), 0);
-    qint64 x = 0;
-    qint64 y = 0; // rows from the bottom, as they are stored
+public:
+    RleDecoder(ChunkReader &reader, const QIODevice &device, RunScaler &scaler, const Header &header,
+               const std::vector<QRgb> &palette, const QString &fileName)
+        : m_reader(reader)
+        , m_device(device)
+        , m_scaler(scaler)
+        , m_header(header)
+        , m_palette(palette)
+        , m_fileName(fileName)
+        , m_valueBytes(header.compression == Rle24 ? 3 : 1)
+    {
+    }
 
-    const auto where = [&] { return QStringLiteral("(row %1 of %2)").arg(y + 1).arg(height); };
-    const auto pastEdge = [&](qint64 row) {
-        refuse(PictureFailure::NotAPicture, m_fileName,
-               QStringLiteral("its RLE data runs past the end of the picture (row %1 of %2)").arg(row + 1).arg(height));
-    };
-    const auto colour = [&](qint64 index) {
-        if (index >= colours)
-            refuse(PictureFailure::NotAPicture, m_fileName,
-                   QStringLiteral("it uses colour %1 of a palette of %2").arg(index).arg(colours));
-        return static_cast<uchar>(index);
-    };
-    // Ends the current row and starts the next, blank.
-    const auto endRow = [&] {
-        if (y < height) {
-            for (qint64 i = 0; i < width; ++i)
-                put(m_row.data(), i, m_palette[indices[static_cast<std::size_t>(i)]]);
-            emitRow(m_row.data());
-            std::fill(indices.begin(), indices.end(), uchar{0});
-        }
-        ++y;
-        x = 0;
-    };
+    // Reads codes up to the end mark, or to the end of the data once the last
+    // pixel is drawn; ends every row the stream leaves out.
+    void decode()
+    {
+        while (readCode()) {}
+        if (m_y < m_header.height)
+            m_scaler.endRows(m_header.height - m_y);
+        checkRleClaim(m_fileName, m_header, m_reader.taken());
+    }
 
-    for (;;) {
-        const uchar *code = reader.take(2);
-        if (!code) {
-            if (reader.failed())
-                cutShort(reader, {});
-            // A stream may end without its end mark once its last pixel is drawn.
-            if (y >= height || (y == height - 1 && x == width))
-                break;
-            cutShort(reader, QStringLiteral("inside its RLE data ") + where());
+private:
+    // Reads and carries out one code; false at the end of the stream.
+    bool readCode()
+    {
+        const uchar *count = m_reader.take(1);
+        if (!count)
+            return ended(QStringLiteral("inside its RLE data "));
+        if (count[0] > 0) {
+            const uchar *value = m_reader.take(m_valueBytes);
+            if (!value)
+                return ended(QStringLiteral("inside its RLE data "));
+            drawRun(count[0], value);
+            return true;
         }
-        const qint64 count = code[0];
-        const qint64 second = code[1];
-        if (count > 0) {
-            // A run: clipped at the row's edge, as writers pad rows past it.
-            if (y >= height)
-                pastEdge(y);
-            const qint64 drawn = std::min(count, width - x);
-            if (drawn > 0) {
-                const uchar high = colour(four ? second >> 4 : second);
-                const uchar low = four ? colour(second & 0xf) : high;
-                for (qint64 i = 0; i < drawn; ++i)
-                    indices[static_cast<std::size_t>(x + i)] = (i & 1) ? low : high;
-            }
-            x += drawn;
-        } else if (second == 0) {
-            endRow();
-        } else if (second == 1) {
-            break;
-        } else if (second == 2) {
-            const uchar *move = reader.take(2);
-            if (!move)
-                cutShort(reader, QStringLiteral("inside a move ") + where());
-            const qint64 right = move[0];
-            const qint64 up = move[1];
-            if (x + right > width || y + up > height)
-                pastEdge(y + up);
-            for (qint64 i = 0; i < up; ++i) {
-                const qint64 keep = x;
-                endRow();
-                x = keep;
-            }
-            x += right;
-        } else {
-            // A literal run of pixels, its bytes padded to an even number.
-            if (y >= height)
-                pastEdge(y);
-            const qint64 bytes = four ? (second + 1) / 2 : second;
-            const uchar *literal = reader.take(static_cast<qsizetype>(bytes));
-            if (!literal)
-                cutShort(reader, QStringLiteral("inside a run of pixels ") + where());
-            const qint64 drawn = std::min(second, width - x);
-            for (qint64 i = 0; i < drawn; ++i) {
-                const qint64 index = four ? (literal[i / 2] >> ((i & 1) ? 0 : 4)) & 0xf : literal[i];
-                indices[static_cast<std::size_t>(x + i)] = colour(index);
-            }
-            x += drawn;
-            if ((bytes & 1) && !reader.take(1) && reader.failed())
-                cutShort(reader, {});
+        const uchar *escape = m_reader.take(1);
+        if (!escape)
+            return ended(QStringLiteral("inside its RLE data "));
+        switch (escape[0]) {
+        case 0:
+            endLine();
+            return true;
+        case 1:
+            return false;
+        case 2:
+            return move();
+        default:
+            return drawLiteral(escape[0]);
         }
     }
-    // What the stream leaves out shows in palette colour 0.
-    while (y < height)
-        endRow();
+
+    // The data ends without its end mark: in order once the last pixel is
+    // drawn, cut short before.
+    bool ended(const QString &inside)
+    {
+        if (m_reader.failed())
+            refuseCut(m_reader, m_device, m_fileName, {});
+        if (m_y >= m_header.height || (m_y == m_header.height - 1 && m_x == m_header.width))
+            return false;
+        refuseCut(m_reader, m_device, m_fileName, inside + where());
+    }
+
+    [[nodiscard]] QString where() const { return QStringLiteral("(row %1 of %2)").arg(m_y + 1).arg(m_header.height); }
+
+    [[noreturn]] void pastEdge(qint64 row) const
+    {
+        refuse(PictureFailure::NotAPicture, m_fileName,
+               QStringLiteral("its RLE data runs past the end of the picture (row %1 of %2)")
+                   .arg(row + 1)
+                   .arg(m_header.height));
+    }
+
+    // Palette entry index; past the palette it states, refused.
+    [[nodiscard]] QRgb colour(qint64 index) const
+    {
+        if (index < static_cast<qint64>(m_palette.size()))
+            return m_palette[static_cast<std::size_t>(index)];
+        if (m_header.paletteMayBeShort() && index < (qint64{1} << m_header.bitCount))
+            return qRgb(0, 0, 0);
+        refuse(PictureFailure::NotAPicture, m_fileName,
+               QStringLiteral("it uses colour %1 of a palette of %2").arg(index).arg(m_palette.size()));
+    }
+
+    // A run of count pixels of one value, clipped at the row's edge, as
+    // writers pad rows past it. An RLE4 value holds two colours in turn.
+    void drawRun(qint64 count, const uchar *value)
+    {
+        if (m_y >= m_header.height)
+            pastEdge(m_y);
+        const qint64 drawn = std::min(count, m_header.width - m_x);
+        if (drawn > 0) {
+            if (m_header.compression == Rle24) {
+                m_scaler.fill(m_x, m_x + drawn, qRgb(value[2], value[1], value[0]));
+            } else if (m_header.compression == Rle4) {
+                const QRgb first = colour(value[0] >> 4);
+                m_scaler.alternate(m_x, m_x + drawn, first, drawn > 1 ? colour(value[0] & 0xf) : first);
+            } else {
+                m_scaler.fill(m_x, m_x + drawn, colour(value[0]));
+            }
+        }
+        m_x += drawn;
+    }
+
+    // A literal run of count pixels, its bytes padded to an even number.
+    bool drawLiteral(qint64 count)
+    {
+        if (m_y >= m_header.height)
+            pastEdge(m_y);
+        const bool four = m_header.compression == Rle4;
+        const qint64 bytes = four ? (count + 1) / 2 : count * m_valueBytes;
+        const uchar *literal = m_reader.take(static_cast<qsizetype>(bytes));
+        if (!literal)
+            refuseCut(m_reader, m_device, m_fileName, QStringLiteral("inside a run of pixels ") + where());
+        const qint64 drawn = std::min(count, m_header.width - m_x);
+        m_colours.resize(static_cast<std::size_t>(std::max<qint64>(drawn, 0)));
+        for (qint64 i = 0; i < drawn; ++i) {
+            QRgb &pixel = m_colours[static_cast<std::size_t>(i)];
+            if (m_header.compression == Rle24)
+                pixel = qRgb(literal[3 * i + 2], literal[3 * i + 1], literal[3 * i]);
+            else
+                pixel = colour(four ? (literal[i / 2] >> ((i & 1) ? 0 : 4)) & 0xf : literal[i]);
+        }
+        m_scaler.pixels(m_x, m_colours.data(), drawn);
+        m_x += std::max<qint64>(drawn, 0);
+        if ((bytes & 1) && !m_reader.take(1) && m_reader.failed())
+            refuseCut(m_reader, m_device, m_fileName, {});
+        return true;
+    }
+
+    // Moves right and up; the rows it passes are blank, and so are the
+    // pixels it skips in the row it reaches.
+    bool move()
+    {
+        const uchar *step = m_reader.take(2);
+        if (!step)
+            refuseCut(m_reader, m_device, m_fileName, QStringLiteral("inside a move ") + where());
+        const qint64 right = step[0];
+        const qint64 up = step[1];
+        if (m_x + right > m_header.width || m_y + up > m_header.height)
+            pastEdge(m_y + up);
+        if (up > 0)
+            m_scaler.endRows(up);
+        m_y += up;
+        m_x += right;
+        return true;
+    }
+
+    void endLine()
+    {
+        m_scaler.endRows(1);
+        ++m_y;
+        m_x = 0;
+    }
+
+    ChunkReader &m_reader;
+    const QIODevice &m_device;
+    RunScaler &m_scaler;
+    const Header &m_header;
+    const std::vector<QRgb> &m_palette;
+    const QString &m_fileName;
+    qsizetype m_valueBytes;
+    qint64 m_x = 0;
+    qint64 m_y = 0;              // rows from the bottom, as they are stored
+    std::vector<QRgb> m_colours; // of a literal run
+};
+
+QImage Decoder::decodeRle()
+{
+    const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
+    // Pixels the stream skips show palette colour 0.
+    const QRgb blank = m_palette.empty() ? qRgb(0, 0, 0) : m_palette.front();
+    RunScaler scaler(source, m_target, blank);
+    if (!scaler.hasPicture())
+        throw std::bad_alloc();
+    seekPixels();
+    // The longest code: a literal run of 255 pixels of three bytes.
+    ChunkReader reader(m_device, m_header.fileBytes - m_header.pixelOffset, 1024);
+    RleDecoder(reader, m_device, scaler, m_header, m_palette, m_fileName).decode();
+    return scaler.takePicture();
 }
 
 QImage Decoder::run()
@@ -707,41 +982,11 @@ QImage Decoder::run()
                        .arg(MaxPictureBytes / Mebibyte));
         m_target = QSize(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
     }
-    if (m_header.bitCount == 16 || (m_header.bitCount == 32 && m_header.compression == BitFields)) {
-        for (std::size_t channel = 0; channel < 4; ++channel)
-            m_channels.at(channel) = Channel(m_header.masks.at(channel));
-        m_composite = m_header.hasAlpha() && anyAlpha();
-    }
-    if (m_header.bitCount == 16) {
-        m_sixteen.resize(65536);
-        for (quint32 pixel = 0; pixel < 65536; ++pixel) {
-            int r = m_channels[0].of(pixel);
-            int g = m_channels[1].of(pixel);
-            int b = m_channels[2].of(pixel);
-            if (m_composite) {
-                const int a = m_channels[3].of(pixel);
-                r = over(r, a, qRed(m_background));
-                g = over(g, a, qGreen(m_background));
-                b = over(b, a, qBlue(m_background));
-            }
-            m_sixteen[pixel] = pixelBytes(r, g, b);
-        }
-    }
-
-    const bool asStored = m_header.bitCount == 24 || (m_header.bitCount == 32 && m_header.compression == Rgb);
-    const int bytesPerPixel = asStored && m_header.bitCount == 32 ? 4 : 3;
     // Rows are streamed, so the height needs no cap: any that fits the header does.
-    const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
-    m_scaler = std::make_unique<Scaler>(source, m_target, m_header.topDown, bytesPerPixel);
-    if (!m_scaler->hasPicture())
-        throw std::bad_alloc();
-    if (!asStored)
-        m_row.resize(static_cast<std::size_t>(m_header.width) * 3 + 1);
     if (m_header.rle())
-        decodeRle();
-    else
-        decodeRows();
-    return m_scaler->takePicture();
+        return decodeRle();
+    prepareColours();
+    return decodeRows();
 }
 
 } // namespace

@@ -13,13 +13,9 @@ class QIODevice;
 namespace bmp {
 
 // The widest picture decoded: a row of the source is held a few times over,
-// which this keeps within the working budget.
+// which this keeps within 12 MiB, the most a decode works in besides the
+// picture it makes.
 inline constexpr int MaxWidth = 1 << 17;
-
-// The most memory a decode works in besides the picture it makes, whatever the
-// file claims: rows of the widest picture, the read buffer and the scaler's
-// sums.
-inline constexpr qint64 WorkingBudgetBytes = qint64{12} * 1024 * 1024;
 
 // Decodes the BMP file held by device (seekable, open for reading, starting
 // with "BM") into a picture of target size, or of its own size where target

@@ -152,19 +152,6 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
 
 Scaler::~Scaler() = default;
 
-qint64 Scaler::workingBytes(QSize source, QSize target, int bytesPerPixel)
-{
-    const qint64 width = target.width();
-    const qint64 sourceWidth = source.width();
-    qint64 bytes = width * qint64{sizeof(Column)} + (sourceWidth + 2 * width) * qint64{sizeof(Weight)};
-    bytes += width * Channels * 8;
-    if (target.height() <= source.height())
-        bytes += 2 * sourceWidth * bytesPerPixel * (needsWideSums(source) ? 8 : 4);
-    else
-        bytes += 3 * width * Channels * 8;
-    return bytes;
-}
-
 void Scaler::makeColumns()
 {
     const qint64 source = m_source.width();

@@ -28,14 +28,8 @@ public:
     Scaler(const Scaler &) = delete;
     Scaler &operator=(const Scaler &) = delete;
 
-    // The memory the scaler works in, besides the target picture, in bytes.
-    [[nodiscard]] static qint64 workingBytes(QSize source, QSize target, int bytesPerPixel);
-
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
-
-    // The rows added so far.
-    [[nodiscard]] qint64 rowsAdded() const { return m_rowsAdded; }
 
     // The scaled picture, once every row has been added; null if the memory
     // for it could not be had.

@@ -342,7 +342,7 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("bit count 0") << "file" << withField(28, 0, 2) << notAPicture;
     QTest::newRow("bit count 2") << "file" << withField(28, 2, 2) << notAPicture;
     QTest::newRow("bit count 7") << "file" << withField(28, 7, 2) << notAPicture;
-    QTest::newRow("bit count 64") << "file" << withField(28, 64, 2) << notAPicture;
+    QTest::newRow("bit count 48") << "file" << withField(28, 48, 2) << notAPicture;
     QTest::newRow("compression 9") << "file" << withField(30, 9) << notAPicture;
     QTest::newRow("RLE8 at 24 bits") << "file" << withField(30, 1) << notAPicture;
     QTest::newRow("bit fields at 24 bits") << "file" << withField(30, 3) << notAPicture;
@@ -365,8 +365,9 @@ void PictureLoaderTest::badFiles_data()
     QTest::newRow("blue mask zero") << "file" << bitFields(0xff0000, 0xff00, 0) << notAPicture;
     QTest::newRow("green mask all ones") << "file" << bitFields(0xff0000, 0xffffffff, 0xff) << notAPicture;
     QTest::newRow("valid bit fields") << "file" << bitFields(0xff0000, 0xff00, 0xff) << shows;
-    QTest::newRow("11-bit red channel") << "file" << bitFields(0xffe00000, 0x1ffc00, 0x3ff) << notAPicture;
-    QTest::newRow("10-bit channels") << "file" << bitFields(0x3ff00000, 0xffc00, 0x3ff) << notAPicture;
+    // Channels wider than 8 bits are narrowed.
+    QTest::newRow("11-bit red channel") << "file" << bitFields(0xffe00000, 0x1ffc00, 0x3ff) << shows;
+    QTest::newRow("10-bit channels") << "file" << bitFields(0x3ff00000, 0xffc00, 0x3ff) << shows;
 
     {
         QByteArray cut = solidBmp(Blue, 8, 8);

@@ -80,6 +80,106 @@ QImage paletteNoise(QSize size, const QList<QRgb> &palette, quint32 seed)
     return image;
 }
 
+// Rows of palette indices (top row first) as an RLE8 or RLE4 stream that uses
+// every code: runs (of two colours in turn in RLE4), literal runs, moves over
+// blank pixels and blank rows, ends of line before the row's end and the end
+// of the bitmap before its last rows.
+QByteArray rleStream(const QList<QList<quint32>> &rows, int bitCount)
+{
+    const auto height = static_cast<int>(rows.size());
+    const auto width = static_cast<int>(rows[0].size());
+    const auto blankFrom = [&](int y, int x) {
+        const QList<quint32> &row = rows[height - 1 - y];
+        return std::all_of(row.begin() + x, row.end(), [](quint32 index) { return index == 0; });
+    };
+    const auto code = [](int first, int second) {
+        return QByteArray(1, static_cast<char>(first)) + static_cast<char>(second);
+    };
+    QByteArray stream;
+    int y = 0; // stored rows, from the bottom
+    int x = 0;
+    while (y < height) {
+        const QList<quint32> &row = rows[height - 1 - y];
+        if (x == 0 && blankFrom(y, 0)) {
+            int blank = 0;
+            while (y + blank < height && blank < 255 && blankFrom(y + blank, 0))
+                ++blank;
+            if (y + blank == height)
+                return stream + code(0, 1);
+            stream += code(0, 2) + code(0, blank);
+            y += blank;
+            continue;
+        }
+        if (blankFrom(y, x)) {
+            stream += code(0, 0);
+            ++y;
+            x = 0;
+            continue;
+        }
+        int skip = 0;
+        while (x + skip < width && skip < 255 && row[x + skip] == 0)
+            ++skip;
+        if (skip >= 4) {
+            stream += code(0, 2) + code(skip, 0);
+            x += skip;
+            continue;
+        }
+        // The longest run from x: one index, or in RLE4 two in turn.
+        const auto runFrom = [&](int at) {
+            const quint32 second = bitCount == 4 && at + 1 < width ? row[at + 1] : row[at];
+            int length = 0;
+            while (at + length < width && length < 255 && row[at + length] == ((length & 1) ? second : row[at]))
+                ++length;
+            return length;
+        };
+        const int run = runFrom(x);
+        if (run >= 3 || width - x < 3) {
+            const int length = std::max(1, std::min(run, 255));
+            const quint32 second = bitCount == 4 && length > 1 ? row[x + 1] : row[x];
+            stream += code(length, bitCount == 4 ? static_cast<int>(row[x] << 4 | second) : static_cast<int>(row[x]));
+            x += length;
+            continue;
+        }
+        int literal = 0;
+        while (x + literal < width && literal < 255 && (literal < 3 || runFrom(x + literal) < 3))
+            ++literal;
+        QByteArray bytes;
+        for (int i = 0; i < literal; ++i) {
+            if (bitCount == 8)
+                bytes += static_cast<char>(row[x + i]);
+            else if (i % 2 == 0)
+                bytes += static_cast<char>(row[x + i] << 4);
+            else
+                bytes[bytes.size() - 1] = static_cast<char>(bytes.back() | static_cast<char>(row[x + i]));
+        }
+        if (bytes.size() % 2)
+            bytes += '\0';
+        stream += code(0, literal) + bytes;
+        x += literal;
+    }
+    return stream + code(0, 1);
+}
+
+// A picture of palette colours as an RLE stream draws them: runs of random
+// lengths, many of colour 0, which the stream leaves blank, and blank rows.
+QImage rlePicture(QSize size, const QList<QRgb> &palette, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    const auto colours = static_cast<quint32>(palette.size());
+    for (int y = 0; y < size.height(); ++y) {
+        const bool blankRow = random.bounded(7) == 0;
+        for (int x = 0; x < size.width();) {
+            const int length = static_cast<int>(random.bounded(random.bounded(4) == 0 ? 300U : 12U)) + 1;
+            const quint32 first = blankRow || random.bounded(3) == 0 ? 0 : random.bounded(colours);
+            const quint32 second = random.bounded(2) == 0 ? first : random.bounded(colours);
+            for (int i = 0; i < length && x < size.width(); ++i, ++x)
+                image.setPixel(x, y, palette[static_cast<qsizetype>(blankRow || i % 2 == 0 ? first : second)]);
+        }
+    }
+    return image;
+}
+
 struct Fixture
 {
     QByteArray bytes;
@@ -129,6 +229,13 @@ Fixture written(const QImage &image, const QString &form, bool topDown)
             }
         }
         file.pixels = packRows(rows, 16, topDown);
+    } else if (form.startsWith("RLE")) {
+        const int bitCount = form.mid(3).toInt();
+        file.bitCount = static_cast<quint16>(bitCount);
+        file.compression = bitCount == 8 ? 1 : 2;
+        file.palette = rampPalette(bitCount);
+        pixels = rlePicture(image.size(), file.palette, static_cast<quint32>(image.width() * 5 + image.height()));
+        file.pixels = rleStream(indexRows(pixels, file.palette), bitCount);
     } else {
         const int bitCount = form.left(form.indexOf('-')).toInt();
         file.bitCount = static_cast<quint16>(bitCount);
@@ -161,16 +268,24 @@ QList<WrittenCase> writtenCases()
         {{3, 257}, {1, 17}},    // tall and thin, into one column
         {{640, 480}, {13, 11}}, // ratios with remainders
     };
-    const QStringList forms = {"24-bit", "32-bit", "32-bit bit fields", "16-bit 5-6-5", "8-bit", "4-bit", "1-bit"};
+    const QStringList forms = {
+        "24-bit", "32-bit", "32-bit bit fields", "16-bit 5-6-5", "8-bit", "4-bit", "2-bit", "1-bit", "RLE8", "RLE4"};
     QList<WrittenCase> cases;
+    // The forms added later draw their own seeds, so that the pictures of
+    // the others stay as they were.
+    const QStringList later = {"2-bit", "RLE8", "RLE4"};
     quint32 seed = 1;
+    quint32 laterSeed = 1000;
     for (const auto &[source, target] : sizes) {
         for (const QString &form : forms) {
             for (const bool topDown : {false, true}) {
+                // RLE pictures are stored bottom-up only.
+                if (topDown && form.startsWith("RLE"))
+                    continue;
                 cases.append(
                     {QString::asprintf("%dx%d %s %s into %dx%d", source.width(), source.height(), qPrintable(form),
                                        topDown ? "top-down" : "bottom-up", target.width(), target.height()),
-                     written(noise(source, seed++), form, topDown), target});
+                     written(noise(source, later.contains(form) ? laterSeed++ : seed++), form, topDown), target});
             }
         }
     }
@@ -745,7 +860,9 @@ void BmpDecoderTest::memoryStaysWithinTheBudget()
     if (!QFile::exists(path))
         QVERIFY(writeLarge(path, bitmap.width(), bitmap.height(), bitCount));
     const qint64 targetBytes = qint64{std::max(target.width(), 1)} * std::max(target.height(), 1) * 4;
-    const qint64 room = targetBytes + bmp::WorkingBudgetBytes + qint64{8} * 1024 * 1024;
+    // The decoder works in at most 12 MiB besides the picture it makes.
+    constexpr qint64 WorkingBudget = qint64{12} * 1024 * 1024;
+    const qint64 room = targetBytes + WorkingBudget + qint64{8} * 1024 * 1024;
     QProcess child;
     // Under AddressSanitizer a failed allocation must come back as one, as it
     // does without it, rather than end the process.
