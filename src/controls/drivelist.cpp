@@ -88,9 +88,15 @@ bool isUsersVolume(const MountedVolume &volume)
     return isUnder(volume.rootPath, UserFolders) || !isUnder(volume.rootPath, SystemFolders);
 }
 
+// A volume without a label goes by its mount point; a drive letter's root as
+// Windows writes it, with a backslash (the system lists "C:/" for "C:\").
 QString nameOf(const MountedVolume &volume)
 {
-    return volume.label.isEmpty() ? volume.rootPath : volume.label;
+    if (!volume.label.isEmpty())
+        return volume.label;
+    if (isDriveRoot(volume.rootPath))
+        return volume.rootPath.left(2) + QLatin1Char('\\');
+    return volume.rootPath;
 }
 
 // The volume whose mount point is the longest one above path.

@@ -67,7 +67,7 @@ void DrivesFoldersTest::offer_data()
     QTest::newRow("Windows' drives") << QList<MountedVolume>{{"C:/", R"(\\?\Volume{6a1f}\)", "NTFS", ""},
                                                              {"D:/", R"(\\?\Volume{90c2}\)", "NTFS", "DATA"},
                                                              {"E:/", R"(\\?\Volume{77e0}\)", "FAT32", "STICK"}}
-                                     << "E:/suites" << QStringList{"C:/", "DATA", "STICK"} << 2;
+                                     << "E:/suites" << QStringList{R"(C:\)", "DATA", "STICK"} << 2;
     // A folder whose name begins with a mount point's is not on that volume.
     QTest::newRow("beside a mount point of a like name")
         << QList<MountedVolume>{root, {"/media/usb", "/dev/sdb1", "vfat", "STICK"}} << "/media/usb2/suites"
@@ -96,7 +96,8 @@ void DrivesFoldersTest::machineVolumes()
     const DriveList drives;
     QVERIFY(drives.count() > 0);
     const QStorageInfo holding(QDir::tempPath());
-    QCOMPARE(drives.currentText(), holding.name().isEmpty() ? holding.rootPath() : holding.name());
+    QCOMPARE(drives.currentText(),
+             holding.name().isEmpty() ? QDir::toNativeSeparators(holding.rootPath()) : holding.name());
     return;
 #endif
     QFile mounts(QStringLiteral("/proc/self/mounts"));
