@@ -1,14 +1,16 @@
 """The Windows viewer under Wine in a real X session, used as a person uses it:
 
-    /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS [--from DIR] -- COMMAND...
+    /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS [--from DIR] [--icons DIR] -- COMMAND...
 
-COMMAND starts the viewer (scripts/wine-run with the program, or with its Start
-menu shortcut, which must start it in FOLDER) in FOLDER or in DIR; FOLDER holds
-the demo views. The main window must come
-up maximized with the legend's colours; "Run Tests" shows its message, and once
-it is dismissed the picture area shows ranCases.bmp; a click on the picture
-shows zoomInBox.bmp; "Quit" ends the program with status 0. Screenshots of each
-step go to SHOTS. Raises on the first fault.
+COMMAND starts the viewer (scripts/wine-run with the program) in FOLDER, or in
+DIR; FOLDER holds the demo views. The check waits for that process, so the exit
+status is the viewer's own. The main window must come up maximized with the
+legend's colours, and, given --icons (the folder of the icon's PNG files,
+icon-16.png to icon-256.png), with the program's own icon in every size that
+Wine hands the window manager; "Run Tests" shows its message, and once it is
+dismissed the picture area shows ranCases.bmp; a click on the picture shows
+zoomInBox.bmp; "Quit" ends the program with status 0. Screenshots of each step
+go to SHOTS. Raises on the first fault.
 
 Wine's windows offer no accessibility tree here, so the driver reads the screen:
 places in pixels at 96 dots per inch, from the twips of the layout (15 twips to
@@ -56,10 +58,38 @@ def difference(shown, view):
     return sum(ImageStat.Stat(ImageChops.difference(shown, stretched)).mean) / 3
 
 
+def window_icons(session, window):
+    """The images of the window's _NET_WM_ICON, {size: RGBA image}."""
+    text = session.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"], check=False)
+    if "=" not in text:
+        return {}
+    numbers = [int(number) for number in text.split("=", 1)[1].replace(",", " ").split()]
+    images = {}
+    at = 0
+    while at + 2 <= len(numbers):
+        width, height = numbers[at], numbers[at + 1]
+        pixels = numbers[at + 2:at + 2 + width * height]
+        at += 2 + width * height
+        image = Image.new("RGBA", (width, height))
+        image.putdata([((p >> 16) & 255, (p >> 8) & 255, p & 255, (p >> 24) & 255) for p in pixels])
+        images[width] = image
+    return images
+
+
+def icon_difference(shown, drawn):
+    """Mean difference per channel, 0 to 255, of two icons of one size, each
+    composed on black (so that a transparent pixel's colour does not count)."""
+    def on_black(image):
+        return Image.alpha_composite(Image.new("RGBA", image.size, (0, 0, 0, 255)), image.convert("RGBA"))
+    stat = ImageStat.Stat(ImageChops.difference(on_black(shown), on_black(drawn)).convert("RGB"))
+    return sum(stat.mean) / 3
+
+
 class Smoke:
-    def __init__(self, session, folder, shots):
+    def __init__(self, session, folder, shots, icons=None):
         self.session = session
         self.shots = shots
+        self.icons = icons
         self.views = {name: Image.open(os.path.join(folder, name)) for name in VIEWS}
         self.left = self.top = 0
 
@@ -87,6 +117,19 @@ class Smoke:
             distances = {name: round(difference(shown, image), 1) for name, image in self.views.items()}
             raise AssertionError(f"{view} is not shown; differences to each view: {distances}") from None
 
+    def check_icon(self, window):
+        """The window bears the program's icon (Wine takes it from the window
+        class, which Qt gives the icon resource IDI_ICON1), not Wine's own."""
+        shown = wait_until(lambda: window_icons(self.session, window), "the window's icon")
+        differences = {}
+        for size, image in shown.items():
+            drawn = os.path.join(self.icons, f"icon-{size}.png")
+            expect(os.path.exists(drawn), True, f"a {size} px image among the program's icons")
+            differences[size] = round(icon_difference(image, Image.open(drawn)), 1)
+        expect(all(difference < 4 for difference in differences.values()), True,
+               f"the program's icon on the window (differences per size: {differences})")
+        print(f"the window's icon: the program's, in {sorted(shown)} px (differences {differences})")
+
     def run(self, command, start):
         session = self.session
         process = subprocess.Popen(command, cwd=start, env=session.env, stdin=subprocess.DEVNULL,
@@ -109,6 +152,8 @@ class Smoke:
         wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in session.run(["xprop", "-id", window, "_NET_WM_STATE"])
                    and session.client_geometry(MAIN)[2] == session.width, "the maximized window")
         self.left, self.top, _, _ = session.client_geometry(MAIN)
+        if self.icons:
+            self.check_icon(window)
 
         def legend_shown():
             image = session.screenshot()
@@ -137,13 +182,13 @@ class Smoke:
         wait_until(lambda: not main_windows(session), "every window to close")
 
 
-def smoke(folder, shots, command, start):
+def smoke(folder, shots, command, start, icons):
     os.makedirs(shots, exist_ok=True)
     # Wine's services must run in this session: a server from before is ended.
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     with Session() as session:
         try:
-            Smoke(session, folder, shots).run(command, start)
+            Smoke(session, folder, shots, icons).run(command, start)
         finally:
             # The server and the services go before the session does.
             subprocess.run(["wineserver", "-k"], env=session.env, stderr=subprocess.DEVNULL)
@@ -151,11 +196,15 @@ def smoke(folder, shots, command, start):
 
 if __name__ == "__main__":
     arguments = sys.argv[1:]
-    start = arguments[0] if arguments else None
-    if arguments[2:4] and arguments[2] == "--from":
-        start = arguments[3]
-        del arguments[2:4]
-    if len(arguments) < 4 or arguments[2] != "--":
+    if "--" not in arguments:
         sys.exit(__doc__)
-    smoke(arguments[0], arguments[1], arguments[3:], start)
+    split = arguments.index("--")
+    options, command = arguments[:split], arguments[split + 1:]
+    if len(options) < 2 or not command:
+        sys.exit(__doc__)
+    folder, shots = options[:2]
+    named = dict(zip(options[2::2], options[3::2]))
+    if len(options) % 2 or set(named) - {"--from", "--icons"}:
+        sys.exit(__doc__)
+    smoke(folder, shots, command, named.get("--from", folder), named.get("--icons"))
     print("windows smoke: passed")

@@ -3,7 +3,7 @@
     /usr/bin/python3 scripts/wine-fonts.py FOLDER
 
 Under Windows that platform reads the fonts of one folder and knows no
-substitutes, so "Arial", which the windows' layout names, is Liberation Sans (the
+substitutes, so "Arial", which the windows' layout names, is Liberation Sans 2 (the
 same metrics) under Arial's name. Wine's own fonts, MS Sans Serif among them,
 are copied beside it.
 """
@@ -15,7 +15,7 @@ import sys
 
 from fontTools.ttLib import TTFont
 
-LIBERATION = "/usr/share/fonts/truetype/liberation"
+LIBERATION = "/usr/share/fonts/truetype/liberation2"
 WINE = "/usr/share/wine/fonts"
 STYLES = {"Regular": "Arial", "Bold": "Arial Bold", "Italic": "Arial Italic", "BoldItalic": "Arial Bold Italic"}
 

@@ -91,7 +91,11 @@ void afterApplication()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmark.quillmark"));
     afterFirstPaint([] {
+#ifndef Q_OS_WIN
+        // Windows has no icon theme: there the windows take the program's own
+        // icon resource (IDI_ICON1), which the windows platform gives them.
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillmark.quillmark")));
+#endif
         loadImagePlugins();
     });
 }
