@@ -17,10 +17,12 @@ import json
 import os
 import subprocess
 import sys
+import threading
+import time
 
 from PIL import Image
 
-from helpers import Accessible, ScreenReader, Session, TimedOut, desktops, needs, wait_until
+from helpers import Accessible, ScreenReader, Session, TimedOut, Unavailable, desktops, needs, wait_until
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -890,6 +892,120 @@ def screen_reader(viewer, folder):
         perform(app.control("Quit"), "Press")
         app.wait_ended(0)
 
+
+class ThreadWatch:
+    """Every thread of a process, read from /proc/PID/task from its start to its
+    end: the name each one ends with, and the step of the scenario during which
+    it was first seen. A thread starts with its program's name and the toolkit
+    renames its own threads as they begin."""
+
+    def __init__(self, process):
+        self.pid = process.pid
+        self.step = "start-up"
+        self.threads = {}
+        self._sampler = threading.Thread(target=self._sample, daemon=True)
+        self._sampler.start()
+
+    def _sample(self):
+        folder = f"/proc/{self.pid}/task"
+        while True:
+            try:
+                tasks = os.listdir(folder)
+            except FileNotFoundError:
+                return
+            for task in tasks:
+                try:
+                    with open(f"{folder}/{task}/comm", encoding="utf-8", errors="replace") as comm:
+                        name = comm.read().strip()
+                except OSError:
+                    continue
+                if task != str(self.pid):
+                    first = self.threads.get(task, (self.step, name))[0]
+                    self.threads[task] = (first, name)
+            time.sleep(0.0005)
+
+    def names(self):
+        return {name for _, name in self.threads.values()}
+
+    def finish(self):
+        self._sampler.join(timeout=15)
+
+
+def watch_threads(session):
+    """Has every program that the session starts from now on watched; the
+    watches in the order of the starts."""
+    watches = []
+    launch = session.launch
+
+    def launch_watched(*arguments, **options):
+        process = launch(*arguments, **options)
+        watches.append(ThreadWatch(process))
+        return process
+    session.launch = launch_watched
+    return watches
+
+
+# The toolkit's own threads behind what the viewer uses and a window of one
+# label does not (the kernel keeps 15 characters of a name): the reader of the
+# folder list's model, and the toolkit's pool, over which it spreads the work
+# of an image conversion or a smooth scale of a large picture.
+TOOLKIT_CLASS_THREADS = {"QFileInfoGather", "Thread (pooled)"}
+
+
+def own_threads(viewer, folder):
+    """The viewer starts no thread of its own, neither at start-up nor in any
+    action: each of its threads is one the toolkit starts, as a window with one
+    label built on the same toolkit shows them, or one of the toolkit's classes
+    that the viewer uses; none keeps the program's name, as a thread that the
+    program starts itself does."""
+    write_views(folder)
+    plain = os.path.join(os.path.dirname(viewer), "quillmark-labelwindow")
+    if not os.access(plain, os.X_OK):
+        raise Unavailable(f"{plain} is not built (the benchmarks' folder builds it, QUILLMARK_BENCH)")
+    with Session() as session:
+        watches = watch_threads(session)
+        window = session.launch([plain], folder)
+        # On screen, and its window on the accessibility bus, as the
+        # viewer's is before its first action.
+        wait_until(lambda: session.windows(), "the window of one label")
+        label = Accessible(os.path.basename(plain))
+        wait_until(lambda: label.children(label.app), "the window of one label on the accessibility bus")
+        window.kill()
+        window.wait()
+        watches[0].finish()
+        toolkit = watches[0].names() - {os.path.basename(plain)[:15]}
+        if not toolkit:
+            raise AssertionError("the window of one label showed no thread of the toolkit")
+
+        app = Viewer(session, viewer, folder)
+        watch = watches[1]
+        watch.step = "Load Test Suite"
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        watch.step = "Select"
+        app.click("Select", dialog)
+        app.wait_for_picture("structView.bmp")
+        watch.step = "Run Tests"
+        app.click("Run Tests")
+        app.dismiss(WAITING)
+        app.wait_for_picture("ranCases.bmp")
+        watch.step = "Show Stats"
+        app.click("Show Stats")
+        app.wait_for_stats(NOT_RUN, "the suite's statistics")
+        watch.step = "the picture's double-click"
+        app.click_picture(double=True)
+        wait_until(lambda: app.shown(RESULTS), "the results window on the screen")
+        watch.step = "Quit"
+        app.click("Quit")
+        app.wait_ended(0)
+        watch.finish()
+        allowed = toolkit | TOOLKIT_CLASS_THREADS
+        own = sorted(f"{name} (from {step})" for step, name in watch.threads.values() if name not in allowed)
+        print(f"the toolkit's threads in a window of one label: {sorted(toolkit)}")
+        print(f"the viewer's threads: {sorted(watch.names())}")
+        if own:
+            raise AssertionError(f"threads that the toolkit does not start: {own}")
 
 if __name__ == "__main__":
     # The scale-factor scenario measures each scale in a process of its own.

@@ -7,7 +7,6 @@
 int main(int argc, char *argv[])
 {
     app::display::choose();
-    app::startup::beforeApplication();
     QApplication application(argc, argv);
     app::display::connected();
     app::startup::afterApplication();

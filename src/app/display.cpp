@@ -8,7 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace app::display {
@@ -34,11 +34,12 @@ QList<HeldMessage> &held()
     return messages;
 }
 
-// The start-up's worker threads may speak while the toolkit connects.
-std::mutex &heldLock()
+// The thread that connects to the display, the program's only one. The
+// toolkit's own threads may speak meanwhile too; their lines go straight on.
+std::thread::id &connectingThread()
 {
-    static std::mutex lock;
-    return lock;
+    static std::thread::id thread;
+    return thread;
 }
 
 QString quoted(const QByteArray &value)
@@ -72,7 +73,10 @@ void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, cons
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
-    const std::lock_guard guard(heldLock());
+    if (std::this_thread::get_id() != connectingThread()) {
+        previousHandler()(type, context, text);
+        return;
+    }
     held().append({type, QByteArray(context.category ? context.category : ""), text});
 }
 
@@ -109,17 +113,14 @@ void choose()
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 #endif
+    connectingThread() = std::this_thread::get_id();
     previousHandler() = qInstallMessageHandler(holdWhileConnecting);
 }
 
 void connected()
 {
     qInstallMessageHandler(previousHandler());
-    QList<HeldMessage> messages;
-    {
-        const std::lock_guard guard(heldLock());
-        messages = std::exchange(held(), {});
-    }
+    const QList<HeldMessage> messages = std::exchange(held(), {});
     for (const HeldMessage &message : messages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
         previousHandler()(message.type, context, message.text);

@@ -6,9 +6,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -17,16 +17,19 @@ namespace accessibility {
 
 namespace {
 
-// Runs a gesture once the assistive tool has had its answer: a handler may
-// wait in a modal box, and the tool must not wait with it. Refused again if a
-// modal box has come up meanwhile.
+// Runs a gesture once the assistive tool has had its answer, from the event
+// queue: a handler may wait in a modal box, and the tool must not wait with
+// it. Refused again if a modal box has come up meanwhile.
 template <class Control, class Gesture>
 void later(Control *control, Gesture gesture)
 {
-    QTimer::singleShot(0, control, [control, gesture] {
-        if (!blockedByModalWindow(control))
-            (control->*gesture)();
-    });
+    QMetaObject::invokeMethod(
+        control,
+        [control, gesture] {
+            if (!blockedByModalWindow(control))
+                (control->*gesture)();
+        },
+        Qt::QueuedConnection);
 }
 
 // A picture control: a picture, named and described by its control, whose
@@ -138,8 +141,6 @@ public:
         : QObject(window)
         , m_window(window)
     {
-        m_due.setSingleShot(true);
-        connect(&m_due, &QTimer::timeout, this, &Notice::tell);
     }
 
     [[nodiscard]] const QString &text() const { return m_text; }
@@ -153,16 +154,15 @@ public:
             }
         }
         if (m_pending.empty()) {
-            // A window that is not active yet is about to be, as a box or a
-            // window before it has just gone: a screen reader speaks the
-            // focus it then gets at once, over anything said before, so the
-            // notice waits for it, though not for ever.
-            if (m_window->isActiveWindow()) {
-                m_due.start(0);
-            } else {
+            // Told once the action is over, from the event queue. A window
+            // that is not active yet is about to be, as a box or a window
+            // before it has just gone: a screen reader speaks the focus it
+            // then gets at once, over anything said before, so the notice
+            // waits for the window's activation.
+            if (m_window->isActiveWindow())
+                tellLater();
+            else
                 m_window->installEventFilter(this);
-                m_due.start(ActivationWait);
-            }
         }
         m_pending.emplace_back(source, text);
     }
@@ -170,17 +170,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate)
-            m_due.start(0);
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            m_window->removeEventFilter(this);
+            tellLater();
+        }
         return false;
     }
 
 private:
-    static constexpr int ActivationWait = 1000; // ms
+    void tellLater() { QMetaObject::invokeMethod(this, &Notice::tell, Qt::QueuedConnection); }
 
     void tell()
     {
-        m_window->removeEventFilter(this);
         QStringList parts;
         for (const auto &[from, said] : m_pending)
             parts.append(said);
@@ -194,7 +195,6 @@ private:
     }
 
     QWidget *const m_window;
-    QTimer m_due;
     QString m_text;
     // Only compared, never followed: a source may be gone by the time the
     // notice is told.
