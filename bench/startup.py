@@ -65,6 +65,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--rounds", type=int, default=60, help="starts of each program (default: 60)")
+    parser.add_argument("--cpu", type=int, help="pin each program, all of its threads, to this one processor")
     arguments = parser.parse_args()
 
     programs = {
@@ -75,6 +76,8 @@ def main():
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
             sys.exit(f"{command[0]} is missing: build the default preset first")
+    if arguments.cpu is not None:
+        programs = {name: ["taskset", "--cpu-list", str(arguments.cpu)] + command for name, command in programs.items()}
 
     points = client_area_points()
     times = {name: [] for name in programs}
@@ -93,7 +96,8 @@ def main():
             for name in order:
                 times[name].append(time_start(session, programs[name], cwd, points, shown[name], empty_screen))
 
-    print(f"Start-up to the first painted frame, {arguments.rounds} starts each, alternately")
+    pinned = f", pinned to processor {arguments.cpu}" if arguments.cpu is not None else ""
+    print(f"Start-up to the first painted frame, {arguments.rounds} starts each, alternately{pinned}")
     print(f"{'program':<14} {'median':>9} {'min':>9} {'max':>9}")
     for name in programs:
         values = times[name]

@@ -110,10 +110,11 @@ private:
     QTemporaryDir m_second;
 };
 
-// The views are drawn with the Liberation fonts, from their Debian package.
+// The views are drawn with the Liberation fonts, from their Debian package, in
+// the folder where the build found them.
 void DemoViewsTest::initTestCase()
 {
-    const QString font = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const QString font = QStringLiteral(QUILLMARK_DEMO_FONTS "LiberationSans-Regular.ttf");
     if (!QFile::exists(font)) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
             QFAIL(qPrintable(QStringLiteral("CI runs need %1 (fonts-liberation)").arg(font)));

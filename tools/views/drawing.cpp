@@ -34,7 +34,12 @@ constexpr QRgb Rule = 0x808080;
 constexpr QRgb HeaderGround = 0xD4D0C8;
 constexpr QRgb TableGround = 0xFFFFFF;
 
+// Where the build found the fonts, or else where Debian installs them.
+#ifdef QUILLMARK_DEMO_FONTS
+constexpr char FontDir[] = QUILLMARK_DEMO_FONTS;
+#else
 constexpr char FontDir[] = "/usr/share/fonts/truetype/liberation/";
+#endif
 QString family;
 
 QFont font(int pixels, bool bold)
