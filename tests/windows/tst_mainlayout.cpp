@@ -27,6 +27,18 @@ QString captionOf(const QWidget *control)
     return {};
 }
 
+// The face that the layout's "Arial" gets: Arial itself, or a face made to its
+// metrics, such as Liberation Sans (fonts-liberation); empty for any other.
+QString arialOrItsMetrics(const QFont &font)
+{
+    const QString family = QFontInfo(font).family();
+    for (const char *metricsOfArial : {"Arial", "Liberation Sans", "Arimo"}) {
+        if (family == QLatin1String(metricsOfArial))
+            return family;
+    }
+    return {};
+}
+
 } // namespace
 
 class MainLayoutTest : public QObject
@@ -345,9 +357,16 @@ void MainLayoutTest::statsTakesNoClickAndNoFocus()
 }
 
 // The list is disabled, so it cannot be scrolled: every line of a report must
-// fit its height.
+// fit its height, in Arial's metrics, for which the layout is made.
 void MainLayoutTest::statsShowsAWholeReport()
 {
+    if (arialOrItsMetrics(m_window->Stats->font()).isEmpty()) {
+        const QString face = QFontInfo(m_window->Stats->font()).family();
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(qPrintable(QStringLiteral("Arial is drawn in %1; CI needs its metrics (fonts-liberation)").arg(face)));
+        QSKIP(qPrintable(QStringLiteral("Arial is drawn in %1, not in its metrics: fonts-liberation is not installed")
+                             .arg(face)));
+    }
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     for (int line = 1; line <= 15; ++line)
