@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 namespace app::display {
@@ -34,12 +33,12 @@ QList<HeldMessage> &held()
     return messages;
 }
 
-// The thread that connects to the display, the program's only one. The
+// Set on the thread that connects to the display, the program's only one. The
 // toolkit's own threads may speak meanwhile too; their lines go straight on.
-std::thread::id &connectingThread()
+bool &connecting()
 {
-    static std::thread::id thread;
-    return thread;
+    thread_local bool flag = false;
+    return flag;
 }
 
 QString quoted(const QByteArray &value)
@@ -73,7 +72,7 @@ void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, cons
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
-    if (std::this_thread::get_id() != connectingThread()) {
+    if (!connecting()) {
         previousHandler()(type, context, text);
         return;
     }
@@ -113,13 +112,14 @@ void choose()
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 #endif
-    connectingThread() = std::this_thread::get_id();
+    connecting() = true;
     previousHandler() = qInstallMessageHandler(holdWhileConnecting);
 }
 
 void connected()
 {
     qInstallMessageHandler(previousHandler());
+    connecting() = false;
     const QList<HeldMessage> messages = std::exchange(held(), {});
     for (const HeldMessage &message : messages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());

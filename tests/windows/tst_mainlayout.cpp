@@ -27,16 +27,12 @@ QString captionOf(const QWidget *control)
     return {};
 }
 
-// The face that the layout's "Arial" gets: Arial itself, or a face made to its
-// metrics, such as Liberation Sans (fonts-liberation); empty for any other.
-QString arialOrItsMetrics(const QFont &font)
+// Whether the layout's "Arial" gets Arial itself or a face made to its
+// metrics, such as Liberation Sans (fonts-liberation).
+bool inArialsMetrics(const QFont &font)
 {
-    const QString family = QFontInfo(font).family();
-    for (const char *metricsOfArial : {"Arial", "Liberation Sans", "Arimo"}) {
-        if (family == QLatin1String(metricsOfArial))
-            return family;
-    }
-    return {};
+    static const QStringList faces{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+    return faces.contains(QFontInfo(font).family());
 }
 
 } // namespace
@@ -263,7 +259,8 @@ void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
     QVERIFY(darkRow(height - 1) || darkRow(height - 2) || darkRow(height - 3));
 
     // Everything above the top line is the caption: it starts a little in
-    // from the corner and is as wide as the caption's text.
+    // from the corner and is as wide as the caption's text in ink, whatever
+    // the face's side bearings.
     QRect above;
     int textPixels = 0;
     for (int y = 0; y < line; ++y) {
@@ -276,8 +273,9 @@ void MainLayoutTest::framesSetTheirCaptionIntoTheTopLine()
     QVERIFY2(!above.isEmpty(), "nothing above the top line");
     const QFontMetrics metrics = box->fontMetrics();
     QVERIFY2(above.left() > 2 && above.left() < width / 4, qPrintable(QString::number(above.left())));
-    QVERIFY2(qAbs(above.width() - metrics.horizontalAdvance(box->title())) <= 3,
-             qPrintable(QStringLiteral("%1 pixels wide").arg(above.width())));
+    const int inked = metrics.tightBoundingRect(box->title()).width();
+    QVERIFY2(qAbs(above.width() - inked) <= 3,
+             qPrintable(QStringLiteral("%1 pixels wide, the caption %2").arg(above.width()).arg(inked)));
     QVERIFY(textPixels > 10);
 
     // The caption reaches below the line as well as above it...
@@ -360,12 +358,13 @@ void MainLayoutTest::statsTakesNoClickAndNoFocus()
 // fit its height, in Arial's metrics, for which the layout is made.
 void MainLayoutTest::statsShowsAWholeReport()
 {
-    if (arialOrItsMetrics(m_window->Stats->font()).isEmpty()) {
+    if (!inArialsMetrics(m_window->Stats->font())) {
         const QString face = QFontInfo(m_window->Stats->font()).family();
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(qPrintable(QStringLiteral("Arial is drawn in %1; CI needs its metrics (fonts-liberation)").arg(face)));
-        QSKIP(qPrintable(QStringLiteral("Arial is drawn in %1, not in its metrics: fonts-liberation is not installed")
-                             .arg(face)));
+            QFAIL(
+                qPrintable(QStringLiteral("Arial is drawn in %1; CI needs its metrics (fonts-liberation)").arg(face)));
+        QSKIP(qPrintable(
+            QStringLiteral("Arial is drawn in %1, not in its metrics: fonts-liberation is not installed").arg(face)));
     }
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
