@@ -135,12 +135,18 @@ class Holder:
         self.sessions = []
 
     def __call__(self, session):
-        if not self.sessions:
+        # The fixtures start the usual parts, or parts that stand in for
+        # them (another X server); a session of other parts, or a second
+        # session in the same test, starts its own, ended after the test.
+        by_fixture = len(session.parts) == len(PARTS) and all(issubclass(part, usual) for part, usual
+                                                                in zip(session.parts, PARTS))
+        if not self.sessions and by_fixture:
             self.request.node.e2e_session = session
             self.request.getfixturevalue("session")
         else:
+            self.request.addfinalizer(reap_orphans)
             self.request.addfinalizer(session.scratch.cleanup)
-            for part in PARTS:
+            for part in session.parts:
                 self.request.addfinalizer(part(session).__enter__().stop)
             self.request.addfinalizer(session.end_programs)
             session.ready()
@@ -174,7 +180,7 @@ def ended():
 def x_server(request, ended):
     session = opened(request)
     try:
-        with PARTS[0](session) as server:
+        with session.parts[0](session) as server:
             yield server
     finally:
         session.scratch.cleanup()
@@ -182,19 +188,19 @@ def x_server(request, ended):
 
 @pytest.fixture
 def session_bus(request, x_server):
-    with PARTS[1](opened(request)) as bus:
+    with opened(request).parts[1](opened(request)) as bus:
         yield bus
 
 
 @pytest.fixture
 def accessibility_bus(request, session_bus):
-    with PARTS[2](opened(request)) as bus:
+    with opened(request).parts[2](opened(request)) as bus:
         yield bus
 
 
 @pytest.fixture
 def window_manager(request, accessibility_bus):
-    with PARTS[3](opened(request)) as manager:
+    with opened(request).parts[3](opened(request)) as manager:
         yield manager
 
 

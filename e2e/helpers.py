@@ -76,7 +76,7 @@ DESKTOPS = {
 }
 
 
-def wait_until(predicate, what, timeout=TIMEOUT):
+def wait_until(predicate, what, timeout=TIMEOUT, interval=0.05):
     """Polls until predicate() gives a true value and returns it."""
     deadline = time.monotonic() + timeout
     while True:
@@ -85,11 +85,12 @@ def wait_until(predicate, what, timeout=TIMEOUT):
             return value
         if time.monotonic() > deadline:
             raise TimedOut("timed out waiting for " + what)
-        time.sleep(0.05)
+        time.sleep(interval)
 
 
-def _children_of(pid):
-    children = []
+def _process_tree():
+    """{parent's id: [ids of its children]} of every process, read from /proc at once."""
+    tree = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -99,9 +100,12 @@ def _children_of(pid):
                 fields = stat.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        if int(fields[1]) == pid:
-            children.append(int(entry))
-    return children
+        tree.setdefault(int(fields[1]), []).append(int(entry))
+    return tree
+
+
+def _children_of(pid):
+    return _process_tree().get(pid, [])
 
 
 def _running(pid):
@@ -119,23 +123,31 @@ def _running(pid):
 
 
 def _end(process):
-    """Ends a process we started and everything it started, each by its id."""
-    pending = [process.pid]
-    tree = []
-    while pending:
-        pid = pending.pop()
-        tree.append(pid)
-        pending.extend(_children_of(pid))
+    """Ends a process we started and everything it started, each by its id,
+    the ones started last first; what has not ended after 5 s is killed."""
+    children = _process_tree()
+    tree = [process.pid]
+    for pid in tree:
+        tree.extend(children.get(pid, []))
     for pid in reversed(tree):
         try:
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
             pass
-    for pid in tree:
-        try:
-            wait_until(lambda: not _running(pid), f"process {pid} to end", timeout=5)
-        except TimedOut:
-            os.kill(pid, signal.SIGKILL)
+    deadline = time.monotonic() + 5
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+    for pid in tree[1:]:
+        # Reading /proc costs little: the wait is short.
+        while _running(pid) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        if _running(pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
     process.wait()
 
 
@@ -239,8 +251,9 @@ class WindowManager(Part):
             raise ValueError("a panel is only set up under openbox")
         self.spawn(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         name = session.desktop.name
+        # The session's start waits on these three: they are polled often.
         wait_until(lambda: f"Name: {name}" in session.run(["wmctrl", "-m"], check=False),
-                   f"the window manager {name}")
+                   f"the window manager {name}", interval=0.01)
         # A window manager names itself before it takes windows on: openbox
         # loses a window mapped in between, which then never shows. A probe
         # window that it lists tells that it is ready; one that it lost is
@@ -251,14 +264,14 @@ class WindowManager(Part):
                                      stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wait_until(lambda: "quillmark-probe" in session.windows(), "the window manager to take a window on",
-                           timeout=min(3, max(0, deadline - time.monotonic())))
+                           timeout=min(3, max(0, deadline - time.monotonic())), interval=0.01)
                 break
             except TimedOut:
                 if time.monotonic() > deadline:
                     raise
             finally:
                 _end(probe)
-        wait_until(lambda: "quillmark-probe" not in session.windows(), "the probe window to go")
+        wait_until(lambda: "quillmark-probe" not in session.windows(), "the probe window to go", interval=0.01)
 
     def _start_weston(self):
         """Weston as the desktop, in a window that fills the X screen (its X11

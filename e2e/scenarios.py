@@ -410,6 +410,7 @@ def results_window(viewer, folder):
         app.wait_ended(0)
 
 
+@desktops("openbox")
 def panel(viewer, folder):
     """With a panel along the foot of the screen, the main window fills the rest
     of it, and the dialog and the results window stand centred in that rest."""
