@@ -33,12 +33,15 @@ class TimedOut(AssertionError):
 
 class Desktop:
     """A window manager as a user runs it: its command, the name it gives
-    itself to other clients, and the programs it needs besides its own."""
+    itself to other clients, and the programs it needs besides its own. The
+    scenarios are written for X11 window managers: under another desktop only
+    the ones that name it run (@desktops)."""
 
-    def __init__(self, command, name, needs=()):
+    def __init__(self, command, name, needs=(), x11=True):
         self.command = command
         self.name = name
         self.needs = (command[0],) + tuple(needs)
+        self.x11 = x11
 
 
 def needs(*programs):
@@ -72,7 +75,7 @@ DESKTOPS = {
     "xfwm4": Desktop(["xfwm4", "--replace"], "Xfwm4"),
     "icewm": Desktop(["icewm"], "IceWM"),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
-    "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so")),
+    "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so"), x11=False),
 }
 
 

@@ -50,7 +50,7 @@ def pytest_generate_tests(metafunc):
     for name in chosen:
         needs, only = known[name]
         for desktop in desktop_names(metafunc.config):
-            if only and desktop not in only:
+            if (desktop not in only) if only else not DESKTOPS[desktop].x11:
                 continue
             marks = pytest.mark.needs(*SESSION_NEEDS, *DESKTOPS[desktop].needs, *needs)
             cases.append(pytest.param(name, desktop, marks=marks, id=f"{name}-{desktop}"))
