@@ -6,10 +6,23 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
+#ifdef QUILLMARK_HAVE_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#endif
+
+#include <algorithm>
+
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +34,7 @@ namespace {
 // queue: a handler may wait in a modal box, and the tool must not wait with
 // it. Refused again if a modal box has come up meanwhile.
 template <class Control, class Gesture>
-void later(Control *control, Gesture gesture)
+void performAfterAnswering(Control *control, Gesture gesture)
 {
     QMetaObject::invokeMethod(
         control,
@@ -67,15 +80,52 @@ public:
         if (name.isEmpty() || blockedByModalWindow(picture()))
             return;
         if (name == picture()->clickName())
-            later(picture(), &PictureBox::performClick);
+            performAfterAnswering(picture(), &PictureBox::performClick);
         else if (name == picture()->doubleClickName())
-            later(picture(), &PictureBox::performDoubleClick);
+            performAfterAnswering(picture(), &PictureBox::performDoubleClick);
     }
 
-    [[nodiscard]] QStringList keyBindingsForAction(const QString & /*name*/) const override { return {}; }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString &name) const override
+    {
+        const QKeySequence key = keyOf(name);
+        if (key.isEmpty())
+            return {};
+        return {key.toString(QKeySequence::NativeText)};
+    }
+
+    // What the picture shows, then the keys that do what its gestures do: a
+    // user who cannot click learns there how to reach them.
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        QString said = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Description)
+            return said;
+        for (const QString &name : actionNames()) {
+            const QKeySequence key = keyOf(name);
+            if (key.isEmpty())
+                continue;
+            if (!said.isEmpty() && !said.endsWith(QLatin1Char('.')))
+                said += QLatin1Char('.');
+            if (!said.isEmpty())
+                said += QLatin1Char(' ');
+            said += QStringLiteral("%1: %2.").arg(key.toString(QKeySequence::NativeText), name);
+        }
+        return said;
+    }
 
 private:
     [[nodiscard]] PictureBox *picture() const { return static_cast<PictureBox *>(widget()); }
+
+    [[nodiscard]] QKeySequence keyOf(const QString &name) const
+    {
+        if (name.isEmpty())
+            return {};
+        if (name == picture()->clickName())
+            return picture()->clickKey();
+        if (name == picture()->doubleClickName())
+            return picture()->doubleClickKey();
+        return {};
+    }
 };
 
 // A push button, pressed as a click presses it: never while a modal box keeps
@@ -128,6 +178,258 @@ public:
 
 private:
     [[nodiscard]] QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+};
+
+// A single-line text box. Its text is told by the toolkit's rules, except for
+// the items around an offset: the toolkit's own answer spins for ever when it
+// is asked for the word at the end of the text, which a screen reader asks
+// whenever the caret moves by words from there. Nothing of it changes while a
+// modal box keeps the user's input from its window.
+class AccessibleLineEdit : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    explicit AccessibleLineEdit(QLineEdit *edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value && edit()->echoMode() == QLineEdit::Normal)
+            return edit()->text();
+        QString said = QAccessibleWidget::text(kind);
+        if (said.isEmpty() && kind == QAccessible::Description)
+            said = edit()->placeholderText();
+        return said;
+    }
+
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind != QAccessible::Value)
+            QAccessibleWidget::setText(kind, text);
+        else if (mayChange())
+            edit()->setText(text);
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.readOnly = edit()->isReadOnly();
+        state.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+        state.selectableText = true;
+        return state;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (!blockedByModalWindow(edit()))
+            QAccessibleWidget::doAction(name);
+    }
+
+    // The text.
+
+    [[nodiscard]] QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset || edit()->echoMode() != QLineEdit::Normal)
+            return {};
+        return edit()->text().mid(startOffset, endOffset - startOffset);
+    }
+
+    [[nodiscard]] int characterCount() const override { return int(edit()->text().size()); }
+    [[nodiscard]] int cursorPosition() const override { return edit()->cursorPosition(); }
+
+    [[nodiscard]] QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                                           int *endOffset) const override
+    {
+        return item(offset, boundary, -1, startOffset, endOffset);
+    }
+
+    [[nodiscard]] QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                                       int *endOffset) const override
+    {
+        return item(offset, boundary, 0, startOffset, endOffset);
+    }
+
+    [[nodiscard]] QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                                          int *endOffset) const override
+    {
+        return item(offset, boundary, 1, startOffset, endOffset);
+    }
+
+    [[nodiscard]] QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        // A text box's text has no attributes of its own.
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+    [[nodiscard]] QRect characterRect(int offset) const override
+    {
+        const QString character = text(offset, offset + 1);
+        if (offset < 0 || character.isEmpty())
+            return {};
+        // The caret's place is known, scrolling included; a character stands
+        // as far from it as the text between them is wide.
+        const QFontMetrics metrics(edit()->font());
+        const QString shown = edit()->text();
+        const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int left = caret.left() + metrics.horizontalAdvance(shown.left(offset))
+                         - metrics.horizontalAdvance(shown.left(edit()->cursorPosition()));
+        const QRect place(left, caret.top(), metrics.horizontalAdvance(character), caret.height());
+        return {edit()->mapToGlobal(place.topLeft()), place.size()};
+    }
+
+    [[nodiscard]] int offsetAtPoint(const QPoint &point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+
+    [[nodiscard]] int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !edit()->hasSelectedText())
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0 && mayMove())
+            edit()->deselect();
+    }
+
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0 && mayMove())
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+
+    void setCursorPosition(int position) override
+    {
+        if (mayMove())
+            edit()->setCursorPosition(position);
+    }
+
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        if (!mayMove())
+            return;
+        edit()->setCursorPosition(endIndex);
+        edit()->setCursorPosition(startIndex);
+    }
+
+    // Editing, as typing would.
+
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (!mayChange())
+            return;
+        edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    [[nodiscard]] QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+
+    // The caret and the selection move as the user could move them.
+    [[nodiscard]] bool mayMove() const { return !blockedByModalWindow(edit()); }
+    [[nodiscard]] bool mayChange() const { return mayMove() && !edit()->isReadOnly(); }
+
+    // The character, word, sentence or line before the one at offset (-1),
+    // at it (0) or after it (1).
+    [[nodiscard]] QString item(int offset, QAccessible::TextBoundaryType boundary, int step, int *startOffset,
+                               int *endOffset) const
+    {
+        *startOffset = *endOffset = -1;
+        if (edit()->echoMode() != QLineEdit::Normal)
+            return {};
+        const QString shown = edit()->text();
+        if (offset == -2)
+            offset = edit()->cursorPosition();
+        const TextItem found = textItem(shown, offset, boundary, step);
+        if (!found.found())
+            return {};
+        *startOffset = found.start;
+        *endOffset = found.end;
+        return shown.mid(found.start, found.end - found.start);
+    }
+};
+
+// A message box: alerted by its caption, or by its text where it has none,
+// and modal where it keeps the user's input from the windows behind it.
+class AccessibleMessageBox : public QAccessibleWidget
+{
+public:
+    explicit AccessibleMessageBox(QMessageBox *box)
+        : QAccessibleWidget(box, QAccessible::AlertMessage)
+    {
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name: {
+            const QString caption = QAccessibleWidget::text(kind);
+            return caption.isEmpty() ? box()->text() : caption;
+        }
+        case QAccessible::Description:
+            return widget()->accessibleDescription();
+        case QAccessible::Value:
+            return box()->text();
+        case QAccessible::Help:
+            return box()->informativeText();
+        default:
+            return {};
+        }
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = box()->isModal();
+        return state;
+    }
+
+private:
+    [[nodiscard]] QMessageBox *box() const { return static_cast<QMessageBox *>(widget()); }
+};
+
+// The row of a box's buttons: a panel that only holds them. The focus it
+// passes on to a button is that button's, so the panel never says it is
+// focused itself.
+class AccessibleButtonRow : public QAccessibleWidget
+{
+public:
+    explicit AccessibleButtonRow(QWidget *row)
+        : QAccessibleWidget(row, QAccessible::Grouping)
+    {
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = QApplication::focusWidget() == widget();
+        return state;
+    }
 };
 
 // What a window announces, as a notification that screen readers speak when
@@ -227,6 +529,104 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface * /*child*/) const override { return -1; }
 };
 
+#ifdef QUILLMARK_HAVE_ATSPI
+// Assistive tools reach the program through the accessibility bus, where the
+// toolkit answers for every object: for those whose interfaces the program
+// makes, and for those the toolkit makes itself (the drop-down's list, the
+// folder tree's cells, the scroll bars). The guard stands in front of the
+// toolkit's answer there. While an application-modal box is up, a request
+// that would change an object behind the box (an action, an edit, a caret or
+// selection move, a focus grab, a value) is refused, as a click there is;
+// reading goes through.
+class BusGuard : public QDBusVirtualObject
+{
+public:
+    explicit BusGuard(QDBusVirtualObject *toolkit)
+        : QDBusVirtualObject(toolkit)
+        , m_toolkit(toolkit)
+    {
+    }
+
+    [[nodiscard]] QString introspect(const QString &path) const override { return m_toolkit->introspect(path); }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (!changesState(message) || !isBehindModalBox(message.path()))
+            return m_toolkit->handleMessage(message, connection);
+        // Refused as the toolkit refuses what it cannot do: a property is
+        // left as it was, a method answers false.
+        const bool property = message.interface() == QLatin1String("org.freedesktop.DBus.Properties");
+        return connection.send(property ? message.createReply() : message.createReply(false));
+    }
+
+private:
+    // Reading is what begins with Get or Is, and Contains; everything else
+    // on the accessibility interfaces asks for a change.
+    static bool changesState(const QDBusMessage &message)
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        const QString member = message.member();
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
+            return member == QLatin1String("Set");
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable"))
+            return false;
+        return !(member.startsWith(QLatin1String("Get")) || member.startsWith(QLatin1String("Is"))
+                 || member == QLatin1String("Contains") || member == QLatin1String("Introspect"));
+    }
+
+    // The object of a path: the last part is its accessible id. An object of
+    // no widget of its own (a list's cell) belongs to the widget around it.
+    static bool isBehindModalBox(const QString &path)
+    {
+        bool isId = false;
+        const auto id = QAccessible::Id(path.section(QLatin1Char('/'), -1).toUInt(&isId));
+        QAccessibleInterface *object = isId ? QAccessible::accessibleInterface(id) : nullptr;
+        for (int depth = 0; object && depth < MaxDepth; ++depth, object = object->parent()) {
+            if (object->object() && object->object()->isWidgetType())
+                return blockedByModalWindow(static_cast<QWidget *>(object->object()));
+        }
+        return false;
+    }
+
+    static constexpr int MaxDepth = 64;
+
+    QDBusVirtualObject *const m_toolkit;
+};
+
+// The toolkit's connection to the accessibility bus goes by this name, and
+// its objects by this path.
+constexpr char BusConnection[] = "a11y";
+constexpr char ObjectsPath[] = "/org/a11y/atspi/accessible";
+
+void guardBus()
+{
+    QDBusConnection bus(QString::fromLatin1(BusConnection));
+    const QString path = QString::fromLatin1(ObjectsPath);
+    auto *toolkit = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(path));
+    if (!bus.isConnected() || !toolkit || dynamic_cast<BusGuard *>(toolkit))
+        return;
+    auto *guard = new BusGuard(toolkit);
+    bus.unregisterObject(path);
+    if (!bus.registerVirtualObject(path, guard, QDBusConnection::SubPath)) {
+        bus.registerVirtualObject(path, toolkit, QDBusConnection::SubPath);
+        delete guard;
+    }
+}
+
+// The toolkit joins the bus when it becomes active and puts its objects there
+// right after telling so.
+class BusWatch : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active)
+            QMetaObject::invokeMethod(qApp, &guardBus, Qt::QueuedConnection);
+    }
+};
+#endif
+
 // The toolkit asks with each class name of an object's class and its bases in
 // turn, this factory before its own, so "Form" answers for every window and
 // "QPushButton" for every push button.
@@ -243,6 +643,12 @@ QAccessibleInterface *accessibleRole(const QString &className, QObject *object)
         return new AccessiblePicture(static_cast<PictureBox *>(widget));
     if (className == QLatin1String("QPushButton"))
         return new AccessibleButton(static_cast<QPushButton *>(widget));
+    if (className == QLatin1String("QLineEdit"))
+        return new AccessibleLineEdit(static_cast<QLineEdit *>(widget));
+    if (className == QLatin1String("QMessageBox"))
+        return new AccessibleMessageBox(static_cast<QMessageBox *>(widget));
+    if (className == QLatin1String("QDialogButtonBox"))
+        return new AccessibleButtonRow(widget);
     return nullptr;
 }
 
@@ -250,8 +656,75 @@ QAccessibleInterface *accessibleRole(const QString &className, QObject *object)
 
 void install()
 {
-    static const bool installed = (QAccessible::installFactory(accessibleRole), true);
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleRole);
+#ifdef QUILLMARK_HAVE_ATSPI
+        static BusWatch watch;
+        QAccessible::installActivationObserver(&watch);
+        if (QAccessible::isActive())
+            QMetaObject::invokeMethod(qApp, &guardBus, Qt::QueuedConnection);
+#endif
+        return true;
+    }();
     Q_UNUSED(installed);
+}
+
+namespace {
+
+// Where the items of a kind begin, first to last, and after them the end of
+// the text. A text box holds one line, which is also its one paragraph.
+QList<int> itemStarts(const QString &text, QAccessible::TextBoundaryType boundary)
+{
+    QList<int> starts{0};
+    const auto finderKind = [boundary] {
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            return std::optional(QTextBoundaryFinder::Grapheme);
+        case QAccessible::WordBoundary:
+            return std::optional(QTextBoundaryFinder::Word);
+        case QAccessible::SentenceBoundary:
+            return std::optional(QTextBoundaryFinder::Sentence);
+        default:
+            return std::optional<QTextBoundaryFinder::BoundaryType>();
+        }
+    }();
+    if (finderKind) {
+        QTextBoundaryFinder finder(*finderKind, text);
+        // Past the last boundary the finder answers -1, so the walk ends at
+        // the end of the text whatever the finder does there.
+        for (qsizetype at = finder.toNextBoundary(); at > starts.constLast() && at < text.size();
+             at = finder.toNextBoundary()) {
+            // A word runs from its start to the next word's start, the
+            // spaces after it included.
+            if (boundary != QAccessible::WordBoundary || finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+                starts.append(int(at));
+        }
+    }
+    starts.append(int(text.size()));
+    return starts;
+}
+
+} // namespace
+
+TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step)
+{
+    const int length = int(text.size());
+    if (offset == -1)
+        offset = length;
+    if (text.isEmpty() || offset < 0 || offset > length)
+        return {};
+    const QList<int> starts = itemStarts(text, boundary);
+    const int items = int(starts.size()) - 1;
+    // The item that begins at or before the offset. At the end of the text
+    // there is no character, but the caret there stands after the last word,
+    // sentence and line, which are the items at it.
+    int at = int(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    if (offset == length)
+        at = boundary == QAccessible::CharBoundary ? items : items - 1;
+    const int wanted = at + step;
+    if (wanted < 0 || wanted >= items)
+        return {};
+    return {starts.at(wanted), starts.at(wanted + 1)};
 }
 
 bool blockedByModalWindow(const QWidget *widget)

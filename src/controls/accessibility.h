@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 class QString;
 class QWidget;
 
@@ -16,6 +18,22 @@ void install();
 // Whether an application-modal window other than the widget's own keeps the
 // user's input from it. Assistive tools are refused what a click is refused.
 [[nodiscard]] bool blockedByModalWindow(const QWidget *widget);
+
+// An item of a text (a character, a word with the spaces after it, a
+// sentence, a line) by its offsets, the end one past its last character;
+// -1 where there is none.
+struct TextItem
+{
+    int start = -1;
+    int end = -1;
+
+    [[nodiscard]] bool found() const { return start >= 0; }
+};
+
+// The item of the kind that holds the offset (step 0), or the one before it
+// (-1) or after it (1), as assistive tools ask for it. An offset of -1 stands
+// for the end of the text; one past the end holds nothing.
+[[nodiscard]] TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step);
 
 // Tells screen readers of a change they would not learn of otherwise: the
 // text is spoken as a notification of the source's window. What several

@@ -1,6 +1,8 @@
 #include "controls/drivelist.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -157,4 +159,19 @@ DriveList::DriveList(QWidget *parent)
     const drives::Offer offered = drives::offer(drives::mountedVolumes(), QDir::currentPath());
     addItems(offered.names);
     setCurrentIndex(offered.current);
+    describeChoice();
+    connect(this, &QComboBox::currentIndexChanged, this, &DriveList::describeChoice);
+}
+
+void DriveList::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (QItemSelectionModel *lines = view()->selectionModel())
+        lines->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void DriveList::describeChoice()
+{
+    setAccessibleDescription(currentIndex() < 0 ? QStringLiteral("No drive chosen")
+                                                : QStringLiteral("Drive chosen: %1").arg(currentText()));
 }

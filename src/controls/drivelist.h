@@ -38,11 +38,20 @@ struct Offer
 } // namespace drives
 
 // A one-line drop-down of the machine's volumes, the one holding the current
-// folder chosen. Choosing one changes nothing else.
+// folder chosen. Choosing one changes nothing else. Its accessible
+// description tells the drive chosen, on every system.
 class DriveList : public QComboBox
 {
     Q_OBJECT
 
 public:
     explicit DriveList(QWidget *parent = nullptr);
+
+    // Once the drop-down has closed, none of its lines has the cursor: the
+    // toolkit would have screen readers believe the line chosen last still
+    // has the focus.
+    void hidePopup() override;
+
+private:
+    void describeChoice();
 };

@@ -4,6 +4,8 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 
+#include <algorithm>
+
 namespace {
 
 // The folder and drive icons, looked up once. The model asks for an icon and a
@@ -29,12 +31,25 @@ private:
     const QIcon m_drive;
 };
 
+// The folders by their names alone. The model's size, type and date columns
+// would be hidden from sight only, and still be read out by screen readers.
+class FolderNames : public QFileSystemModel
+{
+public:
+    using QFileSystemModel::QFileSystemModel;
+
+    [[nodiscard]] int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return std::min(QFileSystemModel::columnCount(parent), 1);
+    }
+};
+
 } // namespace
 
 FolderList::FolderList(QWidget *parent)
     : QTreeView(parent)
 {
-    auto *folders = new QFileSystemModel(this);
+    auto *folders = new FolderNames(this);
     // One for every list, for the program's whole run: the models' reader
     // threads use it until they end.
     static auto *const icons = new FolderIcons;
@@ -43,15 +58,22 @@ FolderList::FolderList(QWidget *parent)
     folders->setReadOnly(true);
     folders->setRootPath(QString());
     setModel(folders);
-    // Only the folder names: no size, type or date columns.
-    for (int column = 1; column < folders->columnCount(); ++column)
-        hideColumn(column);
     setHeaderHidden(true);
     // Activation opens the folder, so the double-click must not also do it.
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeView::activated, this, &FolderList::toggleFolder);
     connect(folders, &QFileSystemModel::directoryLoaded, this, &FolderList::keepStartInView);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderList::describeCurrentFolder);
     openAtCurrentFolder();
+    describeCurrentFolder();
+}
+
+void FolderList::describeCurrentFolder()
+{
+    const QString folder = static_cast<QFileSystemModel *>(model())->filePath(currentIndex());
+    setAccessibleDescription(folder.isEmpty()
+                                 ? QStringLiteral("No folder open")
+                                 : QStringLiteral("Current folder: %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 void FolderList::openAtCurrentFolder()

@@ -1,33 +1,18 @@
 #include "controls/graphicalbutton.h"
 
+#include "controls/layout.h"
+
 #include <QPainter>
 #include <QPolygon>
 #include <qdrawutil.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 // The focus rectangle stands this far inside the button's outer edge, clear of
 // the 3D edge.
 constexpr int FocusInset = 4;
-
-// The relative luminance of a colour, as contrast ratios are reckoned.
-double luminance(const QColor &colour)
-{
-    const auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &one, const QColor &other)
-{
-    // By value: minmax of two temporaries would hand back references to them.
-    const auto [darker, lighter] = std::minmax({luminance(one), luminance(other)});
-    return (lighter + 0.05) / (darker + 0.05);
-}
 
 } // namespace
 
@@ -43,7 +28,9 @@ QColor GraphicalButton::focusColour() const
 {
     const QColor face = palette().color(QPalette::Button);
     const QColor ground = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : face;
-    const auto worst = [&](const QColor &mark) { return std::min(contrast(mark, face), contrast(mark, ground)); };
+    const auto worst = [&](const QColor &mark) {
+        return std::min(contrastRatio(mark, face), contrastRatio(mark, ground));
+    };
     return worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 

@@ -2,12 +2,46 @@
 
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 QFont FontSpec::toFont() const
 {
     QFont font(QString::fromLatin1(face));
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
+}
+
+namespace {
+
+// The contrast that text needs to be read by those who see less.
+constexpr double LegibleContrast = 4.5;
+
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &one, const QColor &other)
+{
+    // By value: minmax of two temporaries would hand back references to them.
+    const auto [darker, lighter] = std::minmax({luminance(one), luminance(other)});
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+QColor legibleOn(const QColor &ground, const QColor &text)
+{
+    if (contrastRatio(text, ground) >= LegibleContrast)
+        return text;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, ground) >= contrastRatio(white, ground) ? black : white;
 }
 
 namespace layout {
@@ -19,9 +53,16 @@ void apply(QWidget *control, const ControlSpec &row)
     if (row.font)
         control->setFont(row.font->toFont());
     if (row.background) {
+        const QColor ground(*row.background);
         QPalette palette = control->palette();
-        palette.setColor(QPalette::Window, QColor(*row.background));
-        palette.setColor(QPalette::Button, QColor(*row.background));
+        palette.setColor(QPalette::Window, ground);
+        palette.setColor(QPalette::Button, ground);
+        // The layout fixes the ground, which the palette's text colour was
+        // not chosen for: under a dark palette it is light, as the ground may be.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::ButtonText})
+                palette.setColor(group, text, legibleOn(ground, palette.color(group, text)));
+        }
         control->setPalette(palette);
         control->setAutoFillBackground(true);
     }

@@ -34,11 +34,19 @@ struct ControlSpec
     std::optional<QRgb> background = {};
 };
 
+// The contrast ratio of two colours, 1 to 21, from their relative luminance.
+[[nodiscard]] double contrastRatio(const QColor &one, const QColor &other);
+
+// The colour that text takes on a ground: its own where it stands out at
+// 4.5:1 or more, else black or white, whichever stands out more.
+[[nodiscard]] QColor legibleOn(const QColor &ground, const QColor &text);
+
 namespace layout {
 
 // Names, places and dresses a control per its row and puts it below its
 // siblings created before it, so that a table written topmost first gives the
-// stacking order it lists.
+// stacking order it lists. A control given a ground of its own keeps the
+// palette's text colour only where it reads on that ground.
 void apply(QWidget *control, const ControlSpec &row);
 
 // Sets the order in which Tab moves the focus through the controls, first to

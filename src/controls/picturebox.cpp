@@ -56,6 +56,12 @@ void PictureBox::setGestureNames(const QString &click, const QString &doubleClic
     m_doubleClickName = doubleClick;
 }
 
+void PictureBox::setGestureKeys(const QKeySequence &click, const QKeySequence &doubleClick)
+{
+    m_clickKey = click;
+    m_doubleClickKey = doubleClick;
+}
+
 void PictureBox::performClick()
 {
     emit clicked();

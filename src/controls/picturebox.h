@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ public:
     [[nodiscard]] QString clickName() const { return m_clickName; }
     [[nodiscard]] QString doubleClickName() const { return m_doubleClickName; }
 
+    // The keys of the window that do what the gestures do, as assistive tools
+    // tell them; the picture itself takes no key.
+    void setGestureKeys(const QKeySequence &click, const QKeySequence &doubleClick);
+    [[nodiscard]] QKeySequence clickKey() const { return m_clickKey; }
+    [[nodiscard]] QKeySequence doubleClickKey() const { return m_doubleClickKey; }
+
     // What the mouse delivers: a click, and a double-click as a click
     // followed by a double-click.
     void performClick();
@@ -63,4 +70,6 @@ private:
     bool m_pressed = false;
     QString m_clickName;
     QString m_doubleClickName;
+    QKeySequence m_clickKey;
+    QKeySequence m_doubleClickKey;
 };

@@ -18,6 +18,8 @@
 #include "windows/selection/form3.h"
 
 #include <QAccessible>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -122,6 +124,17 @@ private slots:
     void picturesSayWhatTheyShow_data();
     void picturesSayWhatTheyShow();
     void nothingIsDoneBehindAModalBox();
+    void textBoxesNotChangedBehindAModalBox_data();
+    void textBoxesNotChangedBehindAModalBox();
+    void theBoxIsModal();
+    void legendTextItems_data();
+    void legendTextItems();
+    void everyTextQuestionIsAnswered();
+    void pictureKeys_data();
+    void pictureKeys();
+    void dialogListsSayWhatIsChosen();
+    void captionsReadOnTheirGrounds_data();
+    void captionsReadOnTheirGrounds();
     void focusMarkStandsOut_data();
     void focusMarkStandsOut();
     void actionsAreAnnounced_data();
@@ -244,6 +257,8 @@ void AccessibilityTest::pictureGestures()
     QVERIFY(actions);
     // Nothing else: the picture takes no focus, so it offers no focus action.
     QCOMPARE(actions->actionNames(), QStringList({"Zoom into the level 3 box", "Open the test case results"}));
+    QCOMPARE(actions->keyBindingsForAction("Zoom into the level 3 box"), QStringList{"F6"});
+    QCOMPARE(actions->keyBindingsForAction("Open the test case results"), QStringList{"Shift+F6"});
     actions->doAction(action);
     QCOMPARE(seen, QStringList());
     QTRY_COMPARE(seen, gestures);
@@ -291,16 +306,19 @@ void AccessibilityTest::picturesSayWhatTheyShow()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(picture);
     QCOMPARE(accessible->text(QAccessible::Name),
              results ? QStringLiteral("Test case results table") : QStringLiteral("Test suite view picture"));
-    QVERIFY(!accessible->text(QAccessible::Description).contains(QLatin1String("level 3"), Qt::CaseInsensitive));
+    QVERIFY(!picture->accessibleDescription().contains(QLatin1String("level 3"), Qt::CaseInsensitive));
+    // The main picture's description ends with the keys of its gestures.
+    const QString keys =
+        results ? QString() : QStringLiteral(". F6: Zoom into the level 3 box. Shift+F6: Open the test case results.");
 
     showView(*picture, view);
-    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QCOMPARE(accessible->text(QAccessible::Description), description + keys);
 
     QVERIFY(QFile::rename(QLatin1String(fileName(view)), QStringLiteral("away.bmp")));
     const auto restore =
         qScopeGuard([view] { QFile::rename(QStringLiteral("away.bmp"), QLatin1String(fileName(view))); });
     QVERIFY_THROWS_EXCEPTION(PictureError, showView(*picture, view));
-    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QCOMPARE(accessible->text(QAccessible::Description), description + keys);
 }
 
 // While an application-modal box is up, an assistive tool is refused every
@@ -350,6 +368,349 @@ void AccessibilityTest::nothingIsDoneBehindAModalBox()
     actionsOf(window.imgShow)->doAction(QStringLiteral("Zoom into the level 3 box"));
     actionsOf(window.Command2)->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(seen, QStringList({"click", "Show Stats"}));
+}
+
+// With a modal box up, an assistive tool can neither edit a legend text box
+// behind it nor move its caret, selection or focus; once the box is gone it
+// can, as a user can.
+void AccessibilityTest::textBoxesNotChangedBehindAModalBox_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("replace") << "replace"
+                             << "Changed";
+    QTest::newRow("insert") << "insert"
+                            << "xPassed Test Case";
+    QTest::newRow("delete") << "delete"
+                            << " Test Case";
+    QTest::newRow("value") << "value"
+                           << "Changed";
+    QTest::newRow("caret") << "caret"
+                           << "caret 3";
+    QTest::newRow("selection") << "selection"
+                               << "selected Pas";
+    QTest::newRow("focus") << "focus"
+                           << "focused";
+}
+
+void AccessibilityTest::textBoxesNotChangedBehindAModalBox()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, after);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QLineEdit *box = window.Text1[2];
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(accessible->textInterface() && accessible->editableTextInterface());
+    const auto ask = [&] {
+        if (request == "replace")
+            accessible->editableTextInterface()->replaceText(0, accessible->textInterface()->characterCount(),
+                                                             "Changed");
+        else if (request == "insert")
+            accessible->editableTextInterface()->insertText(0, "x");
+        else if (request == "delete")
+            accessible->editableTextInterface()->deleteText(0, 6);
+        else if (request == "value")
+            accessible->setText(QAccessible::Value, "Changed");
+        else if (request == "caret")
+            accessible->textInterface()->setCursorPosition(3);
+        else if (request == "selection")
+            accessible->textInterface()->setSelection(0, 0, 3);
+        else if (request == "focus")
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    };
+    const auto state = [box] {
+        if (box->hasSelectedText())
+            return QStringLiteral("selected ") + box->selectedText();
+        if (box->hasFocus() || box->window()->focusWidget() == box)
+            return QStringLiteral("focused");
+        if (box->text() == QLatin1String("Passed Test Case") && box->cursorPosition() != 3)
+            return QStringLiteral("unchanged");
+        if (box->text() == QLatin1String("Passed Test Case"))
+            return QStringLiteral("caret 3");
+        return box->text();
+    };
+    box->setCursorPosition(0);
+    QCOMPARE(state(), QStringLiteral("unchanged"));
+
+    QMessageBox modal(QMessageBox::NoIcon, QStringLiteral("Box"), QStringLiteral("Up"), QMessageBox::Ok);
+    modal.setWindowModality(Qt::ApplicationModal);
+    QString whileUp = "not looked";
+    QTimer::singleShot(0, &modal, [&] {
+        QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
+        ask();
+        whileUp = state();
+        modal.accept();
+    });
+    modal.exec();
+    QCOMPARE(whileUp, QStringLiteral("unchanged"));
+    QCOMPARE(state(), QStringLiteral("unchanged"));
+
+    ask();
+    QCOMPARE(state(), after);
+}
+
+// The box says it is modal; the row that holds its button is no focus of its
+// own, the button is.
+void AccessibilityTest::theBoxIsModal()
+{
+    QMessageBox modal(QMessageBox::NoIcon, QStringLiteral("Box"), QStringLiteral("Up"), QMessageBox::Ok);
+    modal.setWindowModality(Qt::ApplicationModal);
+    QAccessible::State box;
+    QAccessible::State row;
+    QAccessible::State button;
+    QTimer::singleShot(0, &modal, [&] {
+        QTRY_VERIFY(modal.button(QMessageBox::Ok)->hasFocus());
+        box = QAccessible::queryAccessibleInterface(&modal)->state();
+        row = QAccessible::queryAccessibleInterface(modal.findChild<QDialogButtonBox *>())->state();
+        button = QAccessible::queryAccessibleInterface(modal.button(QMessageBox::Ok))->state();
+        modal.accept();
+    });
+    modal.exec();
+    QVERIFY(box.modal);
+    QVERIFY(!row.focused);
+    QVERIFY(button.focused);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&modal)->role(), QAccessible::AlertMessage);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&modal)->text(QAccessible::Name), QStringLiteral("Box"));
+}
+
+// The items around an offset of a legend text, as a screen reader asks for
+// them: characters, words with the spaces after them, the sentence, the line.
+// At the end of the text the word is the last one, and nothing comes after it.
+void AccessibilityTest::legendTextItems_data()
+{
+    QTest::addColumn<int>("textBox");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    using A = QAccessible;
+    // "Level 1 Container": 17 characters, words at 0, 6 and 8.
+    QTest::newRow("character at 0") << 0 << 0 << A::CharBoundary << 0 << "L" << 0 << 1;
+    QTest::newRow("character after 0") << 0 << 0 << A::CharBoundary << 1 << "e" << 1 << 2;
+    QTest::newRow("character before 0") << 0 << 0 << A::CharBoundary << -1 << "" << -1 << -1;
+    QTest::newRow("character at the end") << 0 << 17 << A::CharBoundary << 0 << "" << -1 << -1;
+    QTest::newRow("character before the end") << 0 << 17 << A::CharBoundary << -1 << "r" << 16 << 17;
+    QTest::newRow("character after the last") << 0 << 16 << A::CharBoundary << 1 << "" << -1 << -1;
+    QTest::newRow("character past the end") << 0 << 18 << A::CharBoundary << 0 << "" << -1 << -1;
+    QTest::newRow("word at 0") << 0 << 0 << A::WordBoundary << 0 << "Level " << 0 << 6;
+    QTest::newRow("word inside a word") << 0 << 2 << A::WordBoundary << 0 << "Level " << 0 << 6;
+    QTest::newRow("word on a space") << 0 << 5 << A::WordBoundary << 0 << "Level " << 0 << 6;
+    QTest::newRow("word before 0") << 0 << 0 << A::WordBoundary << -1 << "" << -1 << -1;
+    QTest::newRow("word after one inside") << 0 << 2 << A::WordBoundary << 1 << "1 " << 6 << 8;
+    QTest::newRow("word before one inside") << 0 << 10 << A::WordBoundary << -1 << "1 " << 6 << 8;
+    QTest::newRow("word at the end") << 0 << 17 << A::WordBoundary << 0 << "Container" << 8 << 17;
+    QTest::newRow("word at -1, the end") << 0 << -1 << A::WordBoundary << 0 << "Container" << 8 << 17;
+    QTest::newRow("word before the end") << 0 << 17 << A::WordBoundary << -1 << "1 " << 6 << 8;
+    QTest::newRow("word after the end") << 0 << 17 << A::WordBoundary << 1 << "" << -1 << -1;
+    QTest::newRow("word after the last") << 0 << 9 << A::WordBoundary << 1 << "" << -1 << -1;
+    QTest::newRow("word past the end") << 0 << 20 << A::WordBoundary << 0 << "" << -1 << -1;
+    QTest::newRow("sentence at the end") << 0 << 17 << A::SentenceBoundary << 0 << "Level 1 Container" << 0 << 17;
+    QTest::newRow("sentence before the end") << 0 << 17 << A::SentenceBoundary << -1 << "" << -1 << -1;
+    QTest::newRow("sentence after 0") << 0 << 0 << A::SentenceBoundary << 1 << "" << -1 << -1;
+    QTest::newRow("line at 4") << 0 << 4 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17;
+    QTest::newRow("line at the end") << 0 << 17 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17;
+    QTest::newRow("line after") << 0 << 4 << A::LineBoundary << 1 << "" << -1 << -1;
+    QTest::newRow("paragraph at 9") << 0 << 9 << A::ParagraphBoundary << 0 << "Level 1 Container" << 0 << 17;
+    QTest::newRow("paragraph before") << 0 << 9 << A::ParagraphBoundary << -1 << "" << -1 << -1;
+    // "Inconclusive Test Case": 22 characters, words at 0, 13 and 18.
+    QTest::newRow("3 words: before the end") << 3 << 22 << A::WordBoundary << -1 << "Test " << 13 << 18;
+    QTest::newRow("3 words: on the second space") << 3 << 17 << A::WordBoundary << 0 << "Test " << 13 << 18;
+    QTest::newRow("3 words: at the last start") << 3 << 18 << A::WordBoundary << 0 << "Case" << 18 << 22;
+}
+
+void AccessibilityTest::legendTextItems()
+{
+    QFETCH(int, textBox);
+    QFETCH(int, offset);
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(int, step);
+    QFETCH(QString, item);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    Form1 window;
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(window.Text1[textBox])->textInterface();
+    QVERIFY(text);
+    int startOffset = 0;
+    int endOffset = 0;
+    const QString said = step < 0   ? text->textBeforeOffset(offset, boundary, &startOffset, &endOffset)
+                         : step > 0 ? text->textAfterOffset(offset, boundary, &startOffset, &endOffset)
+                                    : text->textAtOffset(offset, boundary, &startOffset, &endOffset);
+    QCOMPARE(said, item);
+    QCOMPARE(startOffset, start);
+    QCOMPARE(endOffset, end);
+}
+
+// Every question at every offset of every legend text box, the toolkit's
+// spinning one among them, has an answer that is a piece of the text, and the
+// item at an offset inside the text holds it.
+void AccessibilityTest::everyTextQuestionIsAnswered()
+{
+    Form1 window;
+    window.Text1[4]->setText(QString());
+    window.Text1[5]->setText(QStringLiteral("  Two spaces. A sentence, then more!  "));
+    for (const int index : {0, 2, 3, 4, 5, 6}) {
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(window.Text1[index])->textInterface();
+        const QString whole = window.Text1[index]->text();
+        const int length = int(whole.size());
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                    QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+            for (int offset = -1; offset <= length + 2; ++offset) {
+                int covered = -1;
+                for (int step = -1; step <= 1; ++step) {
+                    int start = 0;
+                    int end = 0;
+                    const QString said = step < 0   ? text->textBeforeOffset(offset, boundary, &start, &end)
+                                         : step > 0 ? text->textAfterOffset(offset, boundary, &start, &end)
+                                                    : text->textAtOffset(offset, boundary, &start, &end);
+                    const QString where = QStringLiteral("box %1, boundary %2, offset %3, step %4")
+                                              .arg(index)
+                                              .arg(int(boundary))
+                                              .arg(offset)
+                                              .arg(step);
+                    if (start < 0) {
+                        QVERIFY2(said.isEmpty() && end < 0, qPrintable(where));
+                        continue;
+                    }
+                    QVERIFY2(start < end && end <= length, qPrintable(where));
+                    QCOMPARE(said, whole.mid(start, end - start));
+                    if (step == 0)
+                        covered = start;
+                    if (step == 0 && offset >= 0 && offset < length)
+                        QVERIFY2(start <= offset && offset < end, qPrintable(where));
+                }
+                // Inside the text there is always an item at the offset.
+                if (offset >= 0 && offset < length)
+                    QVERIFY(covered >= 0);
+            }
+        }
+    }
+}
+
+// F6 does what a click on the picture does, Shift+F6 what a double-click does,
+// from wherever the focus is, which stays where it was.
+void AccessibilityTest::pictureKeys_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("gestures");
+    QTest::newRow("F6") << int(Qt::NoModifier) << QStringList{"click"};
+    QTest::newRow("Shift+F6") << int(Qt::ShiftModifier) << QStringList{"click", "double-click"};
+}
+
+void AccessibilityTest::pictureKeys()
+{
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, gestures);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList seen;
+    connect(window.imgShow, &PictureBox::clicked, &window, [&seen] { seen.append("click"); });
+    connect(window.imgShow, &PictureBox::doubleClicked, &window, [&seen] { seen.append("double-click"); });
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused, window.Text1[2]);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F6, Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(seen, gestures);
+    QCOMPARE(window.focusWidget(), focused);
+    QCOMPARE(window.Text1[2]->text(), QStringLiteral("Passed Test Case"));
+    QCOMPARE(window.imgShow->focusPolicy(), Qt::NoFocus);
+}
+
+// The folder list is its folders' names alone, and says which one is open;
+// the drive list says which drive is chosen, and once its drop-down has
+// closed none of the drop-down's lines says it has the focus.
+void AccessibilityTest::dialogListsSayWhatIsChosen()
+{
+    form3 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QAccessibleInterface *folders = QAccessible::queryAccessibleInterface(dialog.Dir1);
+    QVERIFY(folders->tableInterface());
+    QCOMPARE(folders->tableInterface()->columnCount(), 1);
+    QCOMPARE(folders->text(QAccessible::Description),
+             QStringLiteral("Current folder: %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+
+    QAccessibleInterface *drives = QAccessible::queryAccessibleInterface(dialog.Drive1);
+    QCOMPARE(drives->text(QAccessible::Description),
+             QStringLiteral("Drive chosen: %1").arg(dialog.Drive1->currentText()));
+    dialog.Drive1->showPopup();
+    QTRY_VERIFY(dialog.Drive1->view()->isVisible());
+    const auto focusedLines = [&dialog] {
+        int focused = 0;
+        QAccessibleInterface *lines = QAccessible::queryAccessibleInterface(dialog.Drive1->view());
+        for (int line = 0; line < lines->childCount(); ++line)
+            focused += lines->child(line)->state().focused ? 1 : 0;
+        return focused;
+    };
+    QCOMPARE(focusedLines(), 1);
+    dialog.Drive1->hidePopup();
+    QTRY_VERIFY(!dialog.Drive1->view()->isVisible());
+    QCOMPARE(focusedLines(), 0);
+    QVERIFY(dialog.Drive1->currentIndex() >= 0);
+}
+
+// A caption on a ground that the layout fixes reads at 4.5:1 or more under a
+// dark palette, whose text colour is light; under the light default its colour
+// is the palette's own.
+void AccessibilityTest::captionsReadOnTheirGrounds_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("control");
+    for (const bool dark : {false, true}) {
+        for (const char *control :
+             {"lblLegend", "cmdLoad(0)", "Command1(0)", "Command2", "Command3", "Label1", "Label2"})
+            QTest::addRow("%s, %s", dark ? "dark" : "light", control) << dark << QString::fromLatin1(control);
+    }
+}
+
+void AccessibilityTest::captionsReadOnTheirGrounds()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, control);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    if (dark) {
+        QPalette night = before;
+        for (const auto &[role, colour] : {std::pair{QPalette::Window, QColor(0x30, 0x30, 0x30)},
+                                           {QPalette::Button, QColor(0x30, 0x30, 0x30)},
+                                           {QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0)},
+                                           {QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0)},
+                                           {QPalette::Base, QColor(0x20, 0x20, 0x20)},
+                                           {QPalette::Text, QColor(0xF0, 0xF0, 0xF0)}})
+            night.setColor(role, colour);
+        QApplication::setPalette(night);
+    }
+    Form1 main;
+    form3 dialog;
+    QWidget *found = main.findChild<QWidget *>(control);
+    if (!found)
+        found = dialog.findChild<QWidget *>(control);
+    QVERIFY(found);
+    const bool button = qobject_cast<QPushButton *>(found) != nullptr;
+    const QPalette::ColorRole textRole = button ? QPalette::ButtonText : QPalette::WindowText;
+    const QColor ground = found->palette().color(button ? QPalette::Button : QPalette::Window);
+    const QColor text = found->palette().color(QPalette::Active, textRole);
+    if (!dark) {
+        QCOMPARE(text, QApplication::palette().color(QPalette::Active, textRole));
+        return;
+    }
+    // The caption as drawn: the pixel that stands out most from the ground,
+    // inside the button's edge or the label's border.
+    const QImage shown = found->grab().toImage();
+    const QRect inside = shown.rect().adjusted(4, 4, -4, -4);
+    double most = 1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            most = std::max(most, contrast(shown.pixelColor(x, y), ground));
+    }
+    qInfo("%s: caption %s on %s, drawn at %.2f:1", qPrintable(control), qPrintable(text.name()),
+          qPrintable(ground.name()), most);
+    QVERIFY2(contrast(text, ground) >= 4.5, qPrintable(text.name()));
+    QVERIFY2(most >= 4.5, qPrintable(QString::number(most)));
 }
 
 // The mark of the focused button: every pixel that focusing changes stands

@@ -1,6 +1,5 @@
 #include "windows/main/form1.h"
 
-#include "frame/application.h"
 #include "content/legend.h"
 #include "content/reports.h"
 #include "content/views.h"
@@ -9,11 +8,13 @@
 #include "controls/layout.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "frame/application.h"
 #include "windows/results/form2.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -119,6 +120,7 @@ void Form1::createControls()
     setTabOrder();
     describeControls();
     wireEvents();
+    createPictureKeys();
 }
 
 // The events that have handlers; every other event stays unhandled.
@@ -130,6 +132,22 @@ void Form1::wireEvents()
     app::wire(imgShow, &PictureBox::clicked, this, [this] { imgShow_Click(); });
     app::wire(cmdLoad[0], &QPushButton::clicked, this, [this] { cmdLoad_Click(0); });
     app::wire(imgShow, &PictureBox::doubleClicked, this, [this] { imgShow_DblClick(); });
+}
+
+// The picture takes no focus and is no tab stop, so a keyboard reaches its
+// click and double-click through keys of the whole window instead, which no
+// control uses. They deliver the gestures as the mouse does, to the same
+// handlers, and like the mouse they do nothing while a modal box is up.
+void Form1::createPictureKeys()
+{
+    const QKeySequence zoom(Qt::Key_F6);
+    const QKeySequence results(Qt::SHIFT | Qt::Key_F6);
+    // Shortcuts of the window the picture is in, as a new shortcut is.
+    auto *zoomKey = new QShortcut(zoom, imgShow);
+    auto *resultsKey = new QShortcut(results, imgShow);
+    connect(zoomKey, &QShortcut::activated, imgShow, &PictureBox::performClick);
+    connect(resultsKey, &QShortcut::activated, imgShow, &PictureBox::performDoubleClick);
+    imgShow->setGestureKeys(zoom, results);
 }
 
 void Form1::setTabOrder()

@@ -52,4 +52,5 @@ private:
     void setTabOrder();
     void describeControls();
     void wireEvents();
+    void createPictureKeys();
 };
