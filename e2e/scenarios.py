@@ -1007,6 +1007,298 @@ def own_threads(viewer, folder):
         print(f"the viewer's threads: {sorted(watch.names())}")
         if own:
             raise AssertionError(f"threads that the toolkit does not start: {own}")
+# What assistive tools ask and do, round two.
+
+LEGEND_BOXES = ["Legend text: Level 1 Container", "Legend text: Level 2 Container", "Legend text: Level 3 Container",
+                "Legend text: Failed Test Case", "Legend text: Inconclusive Test Case", "Legend text: Passed Test Case"]
+
+
+def short_calls(a11y):
+    """Bus calls give up after 5 seconds instead of 25: a viewer that spins on
+    a question fails the scenario quickly."""
+    from gi.repository import Atspi
+    Atspi.set_timeout(5000, 15000)
+
+
+def text_questions(viewer, folder):
+    """Every text question (before, at and after an offset, for characters,
+    word starts and ends, sentences and lines, and the string at an offset for
+    each granularity, paragraphs too) at every offset of every legend text box:
+    each is answered with a piece of the text, and the viewer still answers
+    and acts afterwards. The words of "Level 1 Container" are checked by hand."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        short_calls(app.a11y)
+        pyatspi = app.a11y.pyatspi
+        boundaries = [pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END,
+                      pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_SENTENCE_END,
+                      pyatspi.TEXT_BOUNDARY_LINE_START, pyatspi.TEXT_BOUNDARY_LINE_END]
+        asked = 0
+        for name in LEGEND_BOXES:
+            text = app.control(name).queryText()
+            whole = text.getText(0, -1)
+            length = text.characterCount
+            expect(length, len(whole), f"the length of {name}")
+            for offset in range(-1, length + 3):
+                for boundary in boundaries:
+                    for ask in (text.getTextBeforeOffset, text.getTextAtOffset, text.getTextAfterOffset):
+                        said, start, end = ask(offset, boundary)
+                        asked += 1
+                        if start < 0:
+                            expect((said, end), ("", -1), f"{ask.__name__}({offset}, {boundary}) of {name}")
+                        else:
+                            expect(said, whole[start:end], f"{ask.__name__}({offset}, {boundary}) of {name}")
+        print(f"{asked} text questions answered")
+        text = app.control(LEGEND_BOXES[0]).queryText()
+        word = pyatspi.TEXT_BOUNDARY_WORD_START
+        for offset, ask, answer in ((17, text.getTextAtOffset, ("Container", 8, 17)),
+                                    (17, text.getTextBeforeOffset, ("1 ", 6, 8)),
+                                    (17, text.getTextAfterOffset, ("", -1, -1)),
+                                    (2, text.getTextAtOffset, ("Level ", 0, 6)),
+                                    (5, text.getTextAtOffset, ("Level ", 0, 6)),
+                                    (18, text.getTextAtOffset, ("", -1, -1))):
+            expect(tuple(ask(offset, word)), answer, f"{ask.__name__}({offset}, word start) of Level 1 Container")
+        expect(tuple(text.getTextAtOffset(17, pyatspi.TEXT_BOUNDARY_CHAR)), ("", -1, -1), "the character at the end")
+        expect(tuple(text.getTextAtOffset(17, pyatspi.TEXT_BOUNDARY_LINE_START)), ("Level 1 Container", 0, 17),
+               "the line at the end")
+        # The viewer is idle, and answers and acts.
+        expect(app.control("Quit").name, "Quit", "a name read after the questions")
+        app.click("Show Stats")
+        app.wait_for_stats(NOT_RUN, "the statistics after the questions")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+def modal_refusals(viewer, folder):
+    """With the waiting message up, every request that would change an object
+    behind it is refused, for every object of the main window and the
+    selection dialog: actions, edits, caret and selection moves, focus grabs,
+    values and row selections. Reading still works, the box's own OK still
+    does, and nothing changed. Once the box is gone the same requests work."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        short_calls(app.a11y)
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        perform(app.control("Run Tests"), "Press")
+        box = app.message_box(WAITING)
+        legend = app.control(LEGEND_BOXES[1])
+        before = {name: app.control(name).queryText().getText(0, -1) for name in LEGEND_BOXES}
+        stats = app.control("Statistics")
+        tree = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "tree")
+
+        def selected(lister):
+            return [c.name for c in app.a11y.children(lister)[:12] if app.a11y.has_state(c, "selected")]
+        selected_before = (selected(stats), selected(tree))
+
+        def editable(obj):
+            edit = obj.queryEditableText()
+            return {"setTextContents": lambda: edit.setTextContents("changed"),
+                    "insertText": lambda: edit.insertText(0, "x", 1),
+                    "deleteText": lambda: edit.deleteText(0, 3)}
+
+        def text(obj):
+            caret = obj.queryText()
+            return {"setCaretOffset": lambda: caret.setCaretOffset(2),
+                    "setSelection": lambda: caret.setSelection(0, 0, 3),
+                    "addSelection": lambda: caret.addSelection(0, 3)}
+
+        def actions(obj):
+            acts = obj.queryAction()
+            return {f"action {acts.getName(i)}": (lambda i=i: acts.doAction(i)) for i in range(acts.nActions)}
+
+        def focus(obj):
+            return {"grabFocus": obj.queryComponent().grabFocus}
+
+        def value(obj):
+            number = obj.queryValue()
+            return {"value": lambda: setattr(number, "currentValue", number.minimumValue + number.minimumIncrement)}
+
+        def rows(obj):
+            table = obj.queryTable()
+            return {"addRowSelection": lambda: table.addRowSelection(0)}
+
+        requests = (editable, text, actions, focus, value, rows)
+        objects = [(o.getRoleName(), o.name, o) for o in app.a11y.descendants(app.main)]
+        objects += [(o.getRoleName(), o.name, o) for o in app.a11y.descendants(dialog)]
+        # The lines of the lists, and the scroll bars inside them.
+        for lister in (stats, tree):
+            for child in app.a11y.children(lister)[:6]:
+                objects.append((child.getRoleName(), child.name, child))
+        asked = {}
+        for role, name, obj in objects:
+            for kind in requests:
+                try:
+                    table = kind(obj)
+                except NotImplementedError:
+                    continue
+                for request, call in table.items():
+                    answer = call()
+                    asked[f"{role} {name!r}: {request}"] = answer
+        granted = [what for what, answer in asked.items() if answer not in (False, None)]
+        print(f"{len(asked)} requests behind the box over {len(objects)} objects")
+        expect(granted, [], "requests granted behind the box")
+        for kind in ("setTextContents", "grabFocus", "action ShowMenu", "action Toggle", "action Press",
+                     "addRowSelection"):
+            expect(any(what.endswith(": " + kind) for what in asked), True, f"a {kind} request in the table")
+        # Reading is allowed.
+        expect(legend.queryText().getText(0, -1), before[LEGEND_BOXES[1]], "the text read behind the box")
+        expect(app.find_message_box(WAITING) is not None, True, "the box, still up")
+        expect(app.a11y.has_state(box, "modal"), True, "the box's modal state")
+        panels = [o for o in app.a11y.descendants(box) if o.getRoleName() == "panel"]
+        expect([app.a11y.has_state(p, "focused") for p in panels], [False] * len(panels), "the button row focused")
+        perform(app.control("OK", box), "Press")
+        wait_until(lambda: not app.find_message_box(WAITING), "the box to close")
+        app.wait_for_stats(RUN, "the statistics after the run")
+        expect({name: app.control(name).queryText().getText(0, -1) for name in LEGEND_BOXES}, before,
+               "the legend texts")
+        # The main window's focus is where the click that opened the dialog
+        # left it, on no legend box that asked for it.
+        expect_soon(lambda: app.focused_name(app.main), "Load Test Suite", "the main window's focus")
+        expect((selected(stats), selected(tree)), selected_before, "the lines selected in the lists")
+        combo = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "combo box")
+        expect(app.a11y.has_state(combo, "expanded"), False, "the drive list dropped down")
+        expect(app.process.poll(), None, "the viewer after every refused request")
+
+        # Without the box, the same requests do what they ask.
+        expect(legend.queryEditableText().setTextContents("changed"), True, "an edit without the box")
+        wait_until(lambda: legend.queryText().getText(0, -1) == "changed", "the edited legend text")
+        legend.queryComponent().grabFocus()
+        wait_until(lambda: app.a11y.has_state(legend, "focused"), "the focus grabbed without the box")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+def dialog_lists(viewer, folder):
+    """The selection dialog's lists as a screen reader reads them: the folder
+    list has only its names column and says the folder open, the drive list
+    says the drive chosen, and once its drop-down has closed no line of it
+    says it has the focus."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        tree = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "tree")
+        expect(tree.queryTable().nColumns, 1, "the folder list's columns")
+        headers = [c.name for c in app.a11y.children(tree)[:8] if c.getRoleName() == "table column header"]
+        expect(headers, ["Name"], "the folder list's column headers")
+        expect(tree.description, "Current folder: " + os.path.realpath(folder), "the folder list's description")
+        combo = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "combo box")
+        expect(combo.description, "Drive chosen: " + combo.name, "the drive list's description")
+        expect(bool(combo.name), True, "the drive list's name, its value")
+        lines = combo.getChildAtIndex(0)
+
+        def focused_lines():
+            return [c.name for c in app.a11y.children(lines) if app.a11y.has_state(c, "focused")]
+        perform(combo, "ShowMenu")
+        wait_until(lambda: app.a11y.has_state(lines, "showing"), "the drop-down")
+        expect(len(focused_lines()), 1, "the drop-down's focused lines while open")
+        session.run(["xdotool", "key", "Escape"])
+        wait_until(lambda: not app.a11y.has_state(lines, "showing"), "the drop-down to close")
+        expect(focused_lines(), [], "the drop-down's focused lines once closed")
+        app.click("Cancel", dialog)
+        app.wait_ended(0)
+
+
+def keyboard_picture(viewer, folder):
+    """A keyboard-only user: from the start, a few Tabs anywhere, then F6 shows
+    the zoom view and the level-3 report, and Shift+F6 opens the results
+    window; the mouse is never used, and the keys leave the focus where it was.
+    The picture's actions tell their keys, and so does its description."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        picture = app.control("Test suite view picture")
+        actions = picture.queryAction()
+        expect([actions.getKeyBinding(i) for i in range(actions.nActions)], ["F6", "Shift+F6"], "the actions' keys")
+        expect("F6: Zoom into the level 3 box" in picture.description, True, "the keys in the picture's description")
+        expect("Shift+F6: Open the test case results" in picture.description, True,
+               "the keys in the picture's description")
+        for _ in range(7):
+            session.run(["xdotool", "key", "Tab"])
+        # Seven Tabs from the first legend box: the five others, Quit, Load Test Suite.
+        expect_soon(lambda: app.focused_name(app.main), "Load Test Suite", "the focus after seven Tabs")
+        session.run(["xdotool", "key", "F6"])
+        app.wait_for_picture("zoomInBox.bmp")
+        app.wait_for_stats(LEVEL3_BOX, "the level-3 box's statistics after F6")
+        expect(app.focused_name(app.main), "Load Test Suite", "the focus after F6")
+        expect(app.shown(RESULTS), False, "the results window after F6")
+        session.run(["xdotool", "key", "shift+F6"])
+        wait_until(lambda: app.shown(RESULTS), "the results window after Shift+F6")
+        app.wait_for_stats(LEVEL3_BOX, "the level-3 box's statistics after Shift+F6")
+        session.close_window(RESULTS)
+        wait_until(lambda: not app.shown(RESULTS), "the results window to close")
+        # The tab order is as it was: the picture is no stop in it.
+        expect_soon(lambda: app.focused_name(app.main), "Load Test Suite", "the focus back in the main window")
+        for name in ("Show Stats", "Run Tests", "Legend text: Level 1 Container"):
+            session.run(["xdotool", "key", "Tab"])
+            expect_soon(lambda: app.focused_name(app.main), name, "the focus after a Tab")
+        for _ in range(6):
+            session.run(["xdotool", "key", "Tab"])
+        expect_soon(lambda: app.focused_name(app.main), "Quit", "the focus after six Tabs")
+        session.run(["xdotool", "key", "space"])
+        app.wait_ended(0)
+
+
+# Captions on the layout's own grounds, under a dark palette.
+
+DARK_CAPTIONS = {
+    # name: (the window's title, the caption's box inside the control, the ground)
+    "Legend": (MAIN, (2, 0, 80, 22), (0xFF, 0xFF, 0xFF)),
+    "Load Test Suite": (MAIN, (4, 4, -4, -4), (0xFF, 0xFF, 0x00)),
+    "Quit": (MAIN, (4, 4, -4, -4), (0xFF, 0x00, 0x00)),
+    "Run Tests": (MAIN, (4, 4, -4, -4), (0x00, 0xC0, 0x00)),
+    "Show Stats": (MAIN, (4, 4, -4, -4), (0xFF, 0x80, 0xFF)),
+    "Look In:": (DIALOG, (2, 2, -2, -2), (0xFF, 0xFF, 0xFF)),
+    "Test File:": (DIALOG, (2, 2, -2, -2), (0xFF, 0xFF, 0xFF)),
+}
+
+
+@needs("/usr/share/qt6ct/colors/darker.conf", "qt-plugin:platformthemes/libqt6ct.so")
+def dark_palette(viewer, folder):
+    """Under qt6ct's "darker" colour scheme the window ground is dark and its
+    text light; every caption on a ground that the layout fixes (the white
+    labels, the coloured button faces) stands at 4.5:1 or more against it, as
+    measured from the framebuffer: the caption's colour is the pixel farthest
+    from the ground inside the control."""
+    scheme = "/usr/share/qt6ct/colors/darker.conf"
+    write_views(folder)
+    config = os.path.join(folder, "config")
+    os.makedirs(os.path.join(config, "qt6ct"))
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w", encoding="ascii") as conf:
+        conf.write(f"[Appearance]\ncolor_scheme_path={scheme}\ncustom_palette=true\n")
+    with Session() as session:
+        app = Viewer(session, viewer, folder, {"QT_QPA_PLATFORMTHEME": "qt6ct", "XDG_CONFIG_HOME": config})
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        wait_until(lambda: app.focused_name(dialog) is not None, "the dialog's focus")
+        shot = settled_screen(session)
+        left, top, _, _ = app.client()
+        window_ground = shot.getpixel((left + 2, top + 2))
+        print(f"the main window's ground: {hex_colour(window_ground)}")
+        if contrast(window_ground, (0, 0, 0)) > 5:
+            raise AssertionError(f"the palette is not dark: the window's ground is {hex_colour(window_ground)}")
+        roots = {MAIN: app.main, DIALOG: dialog}
+        for name, (title, (dl, dt, dr, db), ground) in DARK_CAPTIONS.items():
+            x, y, width, height = app.on_screen(app.control(name, roots[title]))
+            box = (x + dl, y + dt, x + dl + dr if dr > 0 else x + width + dr, y + dt + db if db > 0 else y + height + db)
+            pixels = [shot.getpixel((px, py)) for px in range(box[0], box[2]) for py in range(box[1], box[3])]
+            expect(max(set(pixels), key=pixels.count), ground, f"the ground of {name}")
+            caption = max(pixels, key=lambda colour: contrast(colour, ground))
+            ratio = contrast(caption, ground)
+            print(f"{name}: caption {hex_colour(caption)} on {hex_colour(ground)} at {ratio:.2f}:1")
+            if ratio < 4.5:
+                raise AssertionError(f"the caption of {name} stands at only {ratio:.2f}:1")
+        app.click("Cancel", dialog)
+        app.wait_ended(0)
+
 
 if __name__ == "__main__":
     # The scale-factor scenario measures each scale in a process of its own.
