@@ -686,7 +686,7 @@ void AccessibilityTest::captionsReadOnTheirGrounds()
     }
     Form1 main;
     form3 dialog;
-    QWidget *found = main.findChild<QWidget *>(control);
+    auto *found = main.findChild<QWidget *>(control);
     if (!found)
         found = dialog.findChild<QWidget *>(control);
     QVERIFY(found);
