@@ -3,16 +3,17 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QScrollBar>
 
 #include <algorithm>
 
 namespace {
 
-// The folder and drive icons, looked up once. The model asks for an icon and a
-// type name for every entry of a folder each time the folder changes, on the
-// user interface thread; the toolkit's provider searches the icon theme and
-// reads each file's content type for it, which in a busy folder kept the
-// program from answering for seconds.
+// The folder and drive icons, looked up once, and a fixed type name. The model
+// asks for an icon and a type name for every entry of a folder each time the
+// folder changes; the toolkit's provider searches the icon theme and reads each
+// file's content type for them, which would keep a busy folder's list from
+// answering for seconds.
 class FolderIcons : public QFileIconProvider
 {
 public:
@@ -24,7 +25,13 @@ public:
 
     [[nodiscard]] QIcon icon(IconType type) const override { return type == Drive ? m_drive : m_folder; }
     [[nodiscard]] QIcon icon(const QFileInfo &info) const override { return info.isRoot() ? m_drive : m_folder; }
-    [[nodiscard]] QString type(const QFileInfo & /*info*/) const override { return {}; }
+    // Every entry has a type name: the model leaves out of a folder's listing
+    // the entries read while it has none for them, so that the folders above
+    // the one the list opens at would show only part of their folders.
+    [[nodiscard]] QString type(const QFileInfo &info) const override
+    {
+        return info.isRoot() ? QStringLiteral("Drive") : QStringLiteral("Folder");
+    }
 
 private:
     const QIcon m_folder;
@@ -62,6 +69,10 @@ FolderList::FolderList(QWidget *parent)
     // Activation opens the folder, so the double-click must not also do it.
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeView::activated, this, &FolderList::toggleFolder);
+    // Folders read come in as rows, in batches, before and after the reader
+    // says their folder is done, and are sorted in place a moment later.
+    connect(folders, &QFileSystemModel::rowsInserted, this, &FolderList::keepStartInView);
+    connect(folders, &QFileSystemModel::layoutChanged, this, &FolderList::keepStartInView);
     connect(folders, &QFileSystemModel::directoryLoaded, this, &FolderList::keepStartInView);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderList::describeCurrentFolder);
     openAtCurrentFolder();
@@ -80,25 +91,45 @@ void FolderList::openAtCurrentFolder()
 {
     auto *folders = static_cast<QFileSystemModel *>(model());
     // The model finds the folders along the path at once; their other
-    // children come from a reader thread later.
+    // children come from its reader thread as they are read.
     const QModelIndex start = folders->index(QDir::currentPath());
     if (!start.isValid())
         return;
     for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())
         expand(above);
-    setCurrentIndex(start);
-    scrollTo(start);
-    m_start = start;
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { m_start = QPersistentModelIndex(); });
+    m_start = folders->filePath(start);
+    keepStartInView();
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_start.clear(); });
 }
 
-void FolderList::keepStartInView(const QString & /*loadedFolder*/)
+void FolderList::keepStartInView()
 {
-    // Folders read above the start push it down, out of view; bring it back
-    // until the user has moved the cursor.
-    if (m_start.isValid())
-        scrollTo(m_start);
+    if (m_start.isEmpty())
+        return;
+    const QModelIndex start = static_cast<QFileSystemModel *>(model())->index(m_start);
+    if (!start.isValid())
+        return;
+    if (currentIndex() != start)
+        setCurrentIndex(start);
+    scrollTo(start);
+}
+
+void FolderList::keyPressEvent(QKeyEvent *event)
+{
+    m_start.clear();
+    QTreeView::keyPressEvent(event);
+}
+
+void FolderList::mousePressEvent(QMouseEvent *event)
+{
+    m_start.clear();
+    QTreeView::mousePressEvent(event);
+}
+
+void FolderList::wheelEvent(QWheelEvent *event)
+{
+    m_start.clear();
+    QTreeView::wheelEvent(event);
 }
 
 void FolderList::toggleFolder(const QModelIndex &folder)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPersistentModelIndex>
+#include <QString>
 #include <QTreeView>
 
 // A list of folders that the user browses as a tree, from the file system's
@@ -17,13 +17,20 @@ class FolderList : public QTreeView
 public:
     explicit FolderList(QWidget *parent = nullptr);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
     void openAtCurrentFolder();
-    void keepStartInView(const QString &loadedFolder);
+    void keepStartInView();
     void toggleFolder(const QModelIndex &folder);
     void describeCurrentFolder();
 
-    // The folder the list opened at, kept in view while the folders above it
-    // are still being read; the user's first move of the cursor ends that.
-    QPersistentModelIndex m_start;
+    // The folder the list opened at, kept under the cursor and in view while
+    // the folders around it are still being read, until the user first moves
+    // the cursor or the view. Held by its path: the model may replace the row
+    // of a folder it reads again.
+    QString m_start;
 };

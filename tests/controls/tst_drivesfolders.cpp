@@ -148,10 +148,15 @@ void DrivesFoldersTest::folderListOpensAtCurrentFolder()
     for (QModelIndex above = current.parent(); above.isValid(); above = above.parent())
         QVERIFY2(list.isExpanded(above), qPrintable(folders->filePath(above)));
     // The eighty folders beside "suites" are read after the list opened and
-    // come in above it; the reader thread may have a busy temporary folder to
-    // read again and again before.
+    // come in above it.
     QTRY_COMPARE_WITH_TIMEOUT(folders->rowCount(folders->index(top.path())), 81, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(list.viewport()->rect().contains(list.visualRect(list.currentIndex())), 60000);
+    // In view from top to bottom; a folder this deep may well reach past the
+    // list's right edge.
+    const auto startInView = [&list] {
+        const QRect row = list.visualRect(list.currentIndex());
+        return row.top() >= 0 && row.bottom() < list.viewport()->height();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(startInView(), 60000);
     QCOMPARE(QDir::currentPath(), start);
     QVERIFY(QDir::setCurrent(before));
 }
