@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QFile;
+class QIODevice;
 
 // Opening a picture file for reading without the traps of opening it by name
 // through the toolkit: nothing blocks on a FIFO, nothing reads a device, and
@@ -22,8 +22,9 @@ enum class OpenFailure {
 
 struct OpenedFile
 {
-    // Open for reading, positioned at the start, when failure is None.
-    std::unique_ptr<QFile> file;
+    // Open for reading, positioned at the start, when failure is None. A read
+    // that fails says why in errorString(), in the system's words.
+    std::unique_ptr<QIODevice> file;
     OpenFailure failure = OpenFailure::None;
     // The system's words for the failure, or what the path turned out to be
     // ("a directory") when it is not a regular file.
@@ -34,5 +35,9 @@ struct OpenedFile
 // folder) exactly as named: no suffix is tried, and only a regular file, or a
 // symlink to one, is opened.
 [[nodiscard]] OpenedFile openRegularFile(const QString &path);
+
+// The system's words for an error number (errno), in the user's language and
+// decoded from the encoding of the user's locale, whatever that is.
+[[nodiscard]] QString systemReason(int error);
 
 } // namespace fileaccess

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 // For systems without the POSIX calls (Windows). There a bare name in a folder
 // cannot be a FIFO or a device, so looking at the path before opening it is
 // enough; QFileInfo follows symlinks and shortcuts are not links.
@@ -30,6 +32,12 @@ OpenedFile openRegularFile(const QString &path)
         result.file.reset();
     }
     return result;
+}
+
+QString systemReason(int error)
+{
+    // The C library's text is in the system's code page.
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace fileaccess

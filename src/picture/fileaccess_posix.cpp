@@ -1,9 +1,13 @@
 #include "picture/fileaccess.h"
 
 #include <QFile>
+#include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +16,68 @@
 namespace fileaccess {
 
 namespace {
+
+// A regular file read through its descriptor, without a buffer of its own: a
+// read the system refuses fails with the system's words in errorString(), and
+// a read that a signal interrupts is made again.
+class DescriptorFile final : public QIODevice
+{
+public:
+    explicit DescriptorFile(int descriptor)
+        : m_descriptor(descriptor)
+    {
+    }
+    ~DescriptorFile() override { DescriptorFile::close(); }
+    DescriptorFile(const DescriptorFile &) = delete;
+    DescriptorFile &operator=(const DescriptorFile &) = delete;
+
+    [[nodiscard]] qint64 size() const override
+    {
+        struct stat status
+        {};
+        return ::fstat(m_descriptor, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+    }
+
+    bool seek(qint64 position) override
+    {
+        if (!QIODevice::seek(position))
+            return false;
+        if (::lseek(m_descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
+            setErrorString(systemReason(errno));
+            return false;
+        }
+        return true;
+    }
+
+    void close() override
+    {
+        if (m_descriptor < 0)
+            return;
+        QIODevice::close();
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const auto wanted = static_cast<std::size_t>(std::min<qint64>(maxSize, SSIZE_MAX));
+        for (;;) {
+            const ssize_t got = ::read(m_descriptor, data, wanted);
+            if (got >= 0)
+                return got;
+            if (errno != EINTR) {
+                setErrorString(systemReason(errno));
+                return -1;
+            }
+        }
+    }
+
+    qint64 writeData(const char * /*data*/, qint64 /*size*/) override { return -1; }
+
+private:
+    int m_descriptor;
+};
 
 QString kindOf(mode_t mode)
 {
@@ -36,7 +102,7 @@ OpenedFile failed(OpenFailure failure, const QString &reason)
 
 OpenedFile failedWith(int error)
 {
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString reason = systemReason(error);
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -54,7 +120,47 @@ OpenedFile failedWith(int error)
     }
 }
 
+// Opens name for reading, again when a signal interrupts the call.
+int openForReading(const char *name)
+{
+    for (;;) {
+        // Non-blocking, so that a FIFO put in the file's place between the
+        // look and the open cannot stall the program waiting for a writer.
+        const int descriptor = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor >= 0 || errno != EINTR)
+            return descriptor;
+    }
+}
+
 } // namespace
+
+QString systemReason(int error)
+{
+    // The text comes in the encoding of the locale's character type, which
+    // need not be UTF-8 (the toolkit takes it for UTF-8 whatever the locale).
+    const char *text = std::strerror(error);
+    std::size_t left = std::strlen(text);
+    std::mbstate_t state{};
+    QString reason;
+    while (left > 0) {
+        wchar_t character = 0;
+        const std::size_t used = std::mbrtowc(&character, text, left, &state);
+        if (used == 0)
+            break;
+        if (used > left) {
+            // Not a character of the locale's encoding: taken byte for byte.
+            reason += QChar(static_cast<uchar>(*text));
+            state = std::mbstate_t{};
+            ++text;
+            --left;
+            continue;
+        }
+        reason += QString::fromWCharArray(&character, 1);
+        text += used;
+        left -= used;
+    }
+    return reason;
+}
 
 OpenedFile openRegularFile(const QString &path)
 {
@@ -69,9 +175,7 @@ OpenedFile openRegularFile(const QString &path)
     if (!S_ISREG(status.st_mode))
         return failed(OpenFailure::NotRegularFile, kindOf(status.st_mode));
 
-    // Non-blocking, so that a FIFO put in the file's place between the look
-    // and the open cannot stall the program waiting for a writer.
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = openForReading(name.constData());
     if (descriptor < 0)
         return failedWith(errno);
     if (::fstat(descriptor, &status) != 0) {
@@ -89,11 +193,9 @@ OpenedFile openRegularFile(const QString &path)
         ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
 
     OpenedFile result;
-    result.file = std::make_unique<QFile>();
-    if (!result.file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return failed(OpenFailure::Other, result.file->errorString());
-    }
+    auto file = std::make_unique<DescriptorFile>(descriptor);
+    file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    result.file = std::move(file);
     return result;
 }
 

@@ -3,18 +3,20 @@
 #include "picture/bmpdecoder.h"
 #include "picture/fileaccess.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
 
 #include <new>
 
 namespace {
 
-QString describe(PictureFailure failure, const QString &fileName, const QString &detail)
+QString describe(PictureFailure failure, const QString &fileName, const QString &detail, const QString &folder)
 {
     QString kind;
     switch (failure) {
     case PictureFailure::NotFound:
-        kind = QStringLiteral("the file was not found");
+        kind = folder.isEmpty() ? QStringLiteral("it was not found") : QStringLiteral("it was not found in %1").arg(folder);
         break;
     case PictureFailure::PermissionDenied:
         kind = QStringLiteral("permission to read it is denied");
@@ -38,7 +40,11 @@ QString describe(PictureFailure failure, const QString &fileName, const QString 
         kind = QStringLiteral("there is not enough memory");
         break;
     }
-    QString text = QStringLiteral("The picture \"%1\" cannot be shown: %2").arg(fileName, kind);
+    // Where the file was looked for ends the sentence when it was not there,
+    // and follows its name otherwise.
+    const QString where = folder.isEmpty() || failure == PictureFailure::NotFound ? QString()
+                                                                                   : QStringLiteral(" in ") + folder;
+    QString text = QStringLiteral("The picture \"%1\"%2 cannot be shown: %3").arg(fileName, where, kind);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
     return text + QLatin1Char('.');
@@ -63,23 +69,45 @@ QString notABitmap(const QByteArray &start)
     throw PictureError(failure, fileName, detail);
 }
 
+// The folder that a relative path is looked for in, as the user would find it;
+// empty for an absolute path, which names its folder itself, and when the
+// current folder is gone.
+QString folderOf(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return {};
+    const QString current = QDir::currentPath();
+    if (current.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(QDir(current).filePath(path)).absolutePath());
+}
+
 } // namespace
 
-PictureError::PictureError(PictureFailure failure, const QString &fileName, const QString &detail)
-    : std::runtime_error(describe(failure, fileName, detail).toStdString())
+PictureError::PictureError(PictureFailure failure, const QString &fileName, const QString &detail,
+                           const QString &folder)
+    : std::runtime_error(describe(failure, fileName, detail, folder).toStdString())
     , m_failure(failure)
     , m_fileName(fileName)
+    , m_detail(detail)
 {
 }
 
 QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &shown)
 {
     try {
-        if (device.size() == 0)
-            refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("the file is empty"));
         if (!device.seek(0))
             refuse(PictureFailure::ReadError, fileName, device.errorString());
-        const QByteArray start = device.peek(8);
+        // Read to know: a file can hold more than its size says (those of
+        // /proc say 0), and a first read that fails is a read failure, not
+        // an empty file.
+        QByteArray start(8, Qt::Uninitialized);
+        const qint64 got = device.peek(start.data(), start.size());
+        if (got < 0)
+            refuse(PictureFailure::ReadError, fileName, device.errorString());
+        if (got == 0)
+            refuse(PictureFailure::NotAPicture, fileName, QStringLiteral("the file is empty"));
+        start.truncate(static_cast<qsizetype>(got));
         if (!start.startsWith("BM"))
             refuse(PictureFailure::NotAPicture, fileName, notABitmap(start));
         return bmp::decode(device, fileName, shown.size, shown.background);
@@ -90,18 +118,25 @@ QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &
 
 QImage loadPicture(const QString &path, const ShownAs &shown)
 {
-    fileaccess::OpenedFile opened = fileaccess::openRegularFile(path);
-    switch (opened.failure) {
-    case fileaccess::OpenFailure::None:
-        break;
-    case fileaccess::OpenFailure::NotFound:
-        refuse(PictureFailure::NotFound, path, {});
-    case fileaccess::OpenFailure::PermissionDenied:
-        refuse(PictureFailure::PermissionDenied, path, {});
-    case fileaccess::OpenFailure::NotRegularFile:
-        refuse(PictureFailure::NotRegularFile, path, opened.reason);
-    case fileaccess::OpenFailure::Other:
-        refuse(PictureFailure::ReadError, path, opened.reason);
+    try {
+        fileaccess::OpenedFile opened = fileaccess::openRegularFile(path);
+        switch (opened.failure) {
+        case fileaccess::OpenFailure::None:
+            break;
+        case fileaccess::OpenFailure::NotFound:
+            refuse(PictureFailure::NotFound, path, {});
+        case fileaccess::OpenFailure::PermissionDenied:
+            refuse(PictureFailure::PermissionDenied, path, {});
+        case fileaccess::OpenFailure::NotRegularFile:
+            refuse(PictureFailure::NotRegularFile, path, opened.reason);
+        case fileaccess::OpenFailure::Other:
+            refuse(PictureFailure::ReadError, path, opened.reason);
+        }
+        return decodePicture(*opened.file, path, shown);
+    } catch (const PictureError &error) {
+        // Memory has nothing to do with where the file is.
+        if (error.failure() == PictureFailure::OutOfMemory)
+            throw;
+        throw PictureError(error.failure(), path, error.detail(), folderOf(path));
     }
-    return decodePicture(*opened.file, path, shown);
 }

@@ -21,19 +21,23 @@ enum class PictureFailure {
     OutOfMemory,
 };
 
-// A picture file that could not be loaded; what() names the file and the kind
-// of failure, in words for the user.
+// A picture file that could not be loaded; what() names the file, the folder
+// it was looked for in where that is known, and the kind of failure, in words
+// for the user.
 class PictureError : public std::runtime_error
 {
 public:
-    PictureError(PictureFailure failure, const QString &fileName, const QString &detail = {});
+    PictureError(PictureFailure failure, const QString &fileName, const QString &detail = {},
+                 const QString &folder = {});
 
     [[nodiscard]] PictureFailure failure() const { return m_failure; }
     [[nodiscard]] const QString &fileName() const { return m_fileName; }
+    [[nodiscard]] const QString &detail() const { return m_detail; }
 
 private:
     PictureFailure m_failure;
     QString m_fileName;
+    QString m_detail;
 };
 
 // The most a picture decoded at its own size may take, counted at four bytes
@@ -66,5 +70,6 @@ struct ShownAs
 
 // Reads and decodes the picture file at path, exactly as named (a relative
 // path is resolved against the current folder, and no other name is tried).
-// Throws PictureError when it cannot.
+// Throws PictureError when it cannot; for a relative path its text names the
+// folder that the file was looked for in.
 [[nodiscard]] QImage loadPicture(const QString &path, const ShownAs &shown = {});

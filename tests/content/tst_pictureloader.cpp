@@ -151,7 +151,7 @@ QString describeFailure(PictureFailure failure)
 {
     switch (failure) {
     case PictureFailure::NotFound:
-        return "the file was not found";
+        return "it was not found";
     case PictureFailure::PermissionDenied:
         return "permission to read it is denied";
     case PictureFailure::NotRegularFile:
@@ -168,6 +168,15 @@ QString describeFailure(PictureFailure failure)
         return "there is not enough memory";
     }
     return {};
+}
+
+// How the text of a failure of a view in folder begins: the folder closes the
+// sentence of a file that is not there, and follows the file's name otherwise.
+QString failureStart(PictureFailure failure, const QString &file, const QString &folder)
+{
+    if (failure == PictureFailure::NotFound)
+        return "The picture \"" + file + "\" cannot be shown: it was not found in " + folder + ".";
+    return "The picture \"" + file + "\" in " + folder + " cannot be shown: " + describeFailure(failure);
 }
 
 QRgb colourOf(PictureBox &box)
@@ -494,8 +503,7 @@ void PictureLoaderTest::badFiles()
         QVERIFY2(failure != -1, qPrintable(text));
         QCOMPARE(static_cast<int>(error.failure()), failure);
         QCOMPARE(error.fileName(), name);
-        const QString start =
-            "The picture \"ranCases.bmp\" cannot be shown: " + describeFailure(static_cast<PictureFailure>(failure));
+        const QString start = failureStart(static_cast<PictureFailure>(failure), name, folder);
         QVERIFY2(text.startsWith(start), qPrintable(text));
         QCOMPARE(colourOf(box), Magenta);
     }
@@ -592,9 +600,15 @@ void PictureLoaderTest::faultsOnDiskBetweenActions()
     QCOMPARE(colourOf(box), Yellow);
 
 #ifdef Q_OS_UNIX
-    // The current folder itself goes away (Windows keeps a current folder).
+    // The current folder itself goes away (Windows keeps a current folder):
+    // there is no folder left to name.
     QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(show(), describeFailure(PictureFailure::NotFound));
+    try {
+        showView(box, ViewPicture::ZoomInBox);
+        QFAIL("shown from a folder that is gone");
+    } catch (const PictureError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), "The picture \"zoomInBox.bmp\" cannot be shown: it was not found.");
+    }
     QCOMPARE(colourOf(box), Yellow);
 #endif
 }
