@@ -202,7 +202,8 @@ class XServer(Part):
         read_end, write_end = os.pipe()
         try:
             self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                        f"{session.width}x{session.height + session.below()}x24", "-fbdir", session.scratch.name,
+                        f"{session.width}x{session.height + session.below()}x{session.depth}",
+                        "-fbdir", session.scratch.name,
                         "-nolisten", "tcp", *session.server_options], pass_fds=(write_end,),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
@@ -212,6 +213,7 @@ class XServer(Part):
         if not display:
             raise RuntimeError("Xvfb did not start")
         session.env["DISPLAY"] = ":" + display
+        session.x_server = self.processes[-1]
 
 
 class SessionBus(Part):
@@ -342,9 +344,12 @@ class Session:
     holder = None
 
     def __init__(self, width=1280, height=1024, panel=0, desktop=None, server_options=("-nocursor", "-noreset"),
-                 parts=PARTS):
+                 parts=PARTS, depth=24):
         self.width = width
         self.height = height
+        # Bits of colour per pixel of the screen; screenshots need 24.
+        self.depth = depth
+        self.x_server = None
         # The height of a panel along the foot of the screen, which the window
         # manager keeps clear of windows, as a desktop's task bar (openbox only).
         self.panel = panel
@@ -420,6 +425,18 @@ class Session:
             self._parts = None
         self.scratch.cleanup()
         reap_orphans()
+
+    def end_x_server(self):
+        """The X server goes away under its clients, as when it crashes."""
+        self.x_server.kill()
+        self.x_server.wait()
+
+    def answers_ping(self, title, timeout=TIMEOUT):
+        """Whether the program that owns the window answers the window manager's
+        _NET_WM_PING within timeout seconds, as a program whose event loop runs
+        does; a hung one is marked "Not Responding"."""
+        window = int(wait_until(lambda: self.windows().get(title), f"the window '{title}'")[0], 16)
+        return _ping(self.env["DISPLAY"], window, timeout)
 
     def run(self, args, check=True):
         """Runs a command on this display and returns what it printed."""
@@ -557,6 +574,69 @@ class Session:
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.processes.append(process)
         return process
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def _ping(display_name, window, timeout):
+    """Sends _NET_WM_PING to window as a window manager does and waits for the
+    program's answer, which comes back to the root window."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError(f"cannot open the display {display_name}")
+    try:
+        root = x11.XDefaultRootWindow(display)
+        protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        ping = x11.XInternAtom(display, b"_NET_WM_PING", 0)
+        # The answer goes to the root window for clients that watch its
+        # structure (the toolkit's) or its children's (the specification's).
+        structure_notify, substructure_notify = 1 << 17, 1 << 19
+        x11.XSelectInput(display, root, structure_notify | substructure_notify)
+        stamp = int(time.monotonic() * 1000) & 0x7FFFFFFF
+        event = _Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = protocols
+        event.client.format = 32
+        event.client.data[0] = ping
+        event.client.data[1] = stamp
+        event.client.data[2] = window
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while x11.XPending(display):
+                answer = _Event()
+                x11.XNextEvent(display, ctypes.byref(answer))
+                client = answer.client
+                if (answer.type == 33 and client.message_type == protocols and client.data[0] == ping
+                        and client.data[1] == stamp and client.data[2] == window):
+                    return True
+            time.sleep(0.05)
+        return False
+    finally:
+        x11.XCloseDisplay(display)
 
 
 class Accessible:

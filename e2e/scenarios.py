@@ -17,6 +17,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -98,10 +99,12 @@ def hex_colour(rgb):
     return "#%02X%02X%02X" % rgb
 
 
-def write_views(folder, leave_out=()):
-    for name, (colour, size) in VIEWS.items():
+def write_views(folder, leave_out=(), size=None):
+    """The four views, each of its own colour, at their own small sizes or all
+    at the size given."""
+    for name, (colour, own_size) in VIEWS.items():
         if name not in leave_out:
-            Image.new("RGB", size, colour).save(os.path.join(folder, name), "BMP")
+            Image.new("RGB", size or own_size, colour).save(os.path.join(folder, name), "BMP")
 
 
 def expect(actual, expected, what):
@@ -121,9 +124,11 @@ def expect_soon(read, expected, what):
 class Viewer:
     """The viewer started in a folder of fixtures, as a person starts it."""
 
-    def __init__(self, session, viewer, folder, extra_env=None):
+    def __init__(self, session, viewer, folder, extra_env=None, address_space=None):
+        """address_space: the most address space the viewer may take, in bytes."""
         self.session = session
-        self.process = session.launch([viewer], folder, extra_env)
+        limit = ["prlimit", f"--as={address_space}", "--"] if address_space else []
+        self.process = session.launch(limit + [viewer], folder, extra_env)
         self.a11y = Accessible(os.path.basename(viewer))
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
@@ -1298,6 +1303,233 @@ def dark_palette(viewer, folder):
                 raise AssertionError(f"the caption of {name} stands at only {ratio:.2f}:1")
         app.click("Cancel", dialog)
         app.wait_ended(0)
+
+
+def output_lines(process):
+    """What an ended viewer printed, line by line."""
+    return [line for line in process.stdout.read().splitlines() if line.strip()]
+
+
+# The toolkit's own line when the X server goes away; the viewer says nothing more.
+X_SERVER_GONE = ["The X11 connection broke (error 1). Did the X11 server die?"]
+
+
+def x_server_gone(viewer, folder):
+    """The X server goes away under the viewer: idle with every window open,
+    while the waiting message is open, and while a large view loads. Each time
+    the viewer ends with status 1 and the one line that says why: no signal,
+    no core. Each state has an X server of its own, so the viewer is driven
+    by the window manager's lists and the screen alone."""
+    write_views(folder)
+    # A view that takes a moment to read and decode: the server goes while it
+    # loads or right after, and the viewer ends the same way either way.
+    Image.new("RGB", (4000, 3000), VIEWS["ranCases.bmp"][0]).save(os.path.join(folder, "ranCases.bmp"), "BMP")
+
+    def press(session, name):
+        x, y, _, _ = session.client_geometry(MAIN)
+        left, top, width, height = MAIN_CONTROLS[name]
+        session.click(x + left + width // 2, y + top + height // 2)
+
+    def all_open(session):
+        # The dialog would stand over the middle of the picture.
+        press(session, "Test suite view picture")
+        session.run(["xdotool", "click", "1"])
+        wait_until(lambda: RESULTS in session.windows(), "the results window on the screen")
+        press(session, "Load Test Suite")
+        wait_until(lambda: DIALOG in session.windows(), "the dialog on the screen")
+
+    def waiting(session):
+        press(session, "Run Tests")
+        wait_until(lambda: len(session.windows_titled(MAIN)) == 2, "the waiting message")
+
+    def loading(session):
+        waiting(session)
+        session.run(["xdotool", "key", "Return"])
+
+    for state, reach in (("idle with every window open", all_open), ("with the waiting message", waiting),
+                         ("during a load", loading)):
+        with Session() as session:
+            process = session.launch([viewer], folder)
+            x, y, width, height = MAIN_CONTROLS["Level 2 Container colour: yellow"]
+            wait_until(lambda: MAIN in session.windows() and session.client_geometry(MAIN)[2] == session.width
+                       and session.colour_at(session.client_geometry(MAIN)[0] + x + width // 2,
+                                             session.client_geometry(MAIN)[1] + y + height // 2) == "#FFFF00",
+                       "the main window painted")
+            reach(session)
+            session.end_x_server()
+            try:
+                status = process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f"the viewer still runs after its X server went away ({state})") from None
+            expect(status, 1, f"exit status ({state})")
+            expect(output_lines(process), X_SERVER_GONE, f"what the viewer said ({state})")
+
+
+def eight_bit_screen(viewer, folder):
+    """On a screen of 256 colours the toolkit cannot paint: the viewer says so
+    in one line and ends with status 1, instead of crashing at its first paint."""
+    write_views(folder)
+    with Session(depth=8) as session:
+        process = session.launch([viewer], folder)
+        try:
+            status = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the viewer runs on an 8-bit screen") from None
+        said = output_lines(process)
+        expect(status, 1, "exit status on an 8-bit screen")
+        expect(len(said), 1, f"lines said on an 8-bit screen: {said}")
+        expect("8-bit colour" in said[0], True, f"the line names the screen's colours: {said[0]}")
+
+
+def no_session_bus(viewer, folder):
+    """Started in an X session without a session bus or a runtime folder, the
+    viewer starts no bus daemon, makes no runtime folder and says nothing;
+    "Quit" ends it and leaves nothing running."""
+    write_views(folder)
+    with Session() as session:
+        scratch = tempfile.mkdtemp(prefix="quillmark-tmp-")
+        home = tempfile.mkdtemp(prefix="quillmark-home-")
+        before = set(_bus_daemons())
+        process = session.launch([viewer], folder, {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": None,
+                                                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None, "TMPDIR": scratch,
+                                                    "HOME": home})
+        wait_until(lambda: MAIN in session.windows() and session.client_geometry(MAIN)[2] == session.width,
+                   "the maximized window")
+        x, y, _, _ = session.client_geometry(MAIN)
+        quit_left, quit_top, quit_width, quit_height = MAIN_CONTROLS["Quit"]
+        wait_until(lambda: session.answers_ping(MAIN), "the viewer to answer")
+        session.click(x + quit_left + quit_width // 2, y + quit_top + quit_height // 2)
+        expect(process.wait(timeout=30), 0, "exit status after Quit")
+        expect(output_lines(process), [], "what the viewer said")
+        expect(os.listdir(scratch), [], "what the viewer made in the temporary folder")
+        expect([_command(pid) for pid in _bus_daemons() if pid not in before], [], "bus daemons left behind")
+        os.rmdir(scratch)
+        subprocess.run(["rm", "-rf", home], check=True)
+
+
+def _command(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as line:
+            return line.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return ""
+
+
+def _bus_daemons():
+    """The bus daemons among this process's descendants: the session's own, and
+    any that a program started, which come to this process when their parent
+    ends."""
+    return [pid for pid in _descendants(os.getpid()) if _command(pid).startswith(("dbus-launch", "dbus-daemon"))]
+
+
+def _descendants(pid):
+    found, pending = [], [pid]
+    while pending:
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as stat:
+                        if int(stat.read().rsplit(")", 1)[1].split()[1]) == pending[0]:
+                            found.append(int(entry))
+                            pending.append(int(entry))
+                except OSError:
+                    pass
+        pending.pop(0)
+    return found
+
+
+# The address-space limits (MiB) that each action of the viewer is taken
+# through, and the views of a real suite's size.
+MEMORY_LIMITS = (200, 250, 330, 400)
+LARGE_VIEW = (2400, 1800)
+
+
+@needs("prlimit")
+def memory_limits(viewer, folder):
+    """Every action under each address-space limit either does what it does or
+    shows the failure box, which ends the viewer with status 1; the viewer then
+    still answers the window manager. Never a hang or a signal. The actions run
+    in order in one viewer; after a failure box the next viewer goes on with the
+    next action."""
+    write_views(folder, size=LARGE_VIEW)
+
+    def load(app):
+        app.click("Load Test Suite")
+        return lambda: app.shown(DIALOG)
+
+    def select(app):
+        if not app.shown(DIALOG):
+            app.click("Load Test Suite")
+            wait_until(lambda: app.shown(DIALOG) or app.find_message_box(bool), "the dialog or a box")
+            if not app.shown(DIALOG):
+                return lambda: False
+        app.click("Select", app.a11y.wait_for(DIALOG, "frame"))
+        return lambda: (app.picture_colour() == hex_colour(VIEWS["structView.bmp"][0]) and app.stats() == NOT_RUN)
+
+    def run_tests(app):
+        app.click("Run Tests")
+        wait_until(lambda: app.find_message_box(WAITING) or app.find_message_box(bool), "a box")
+        if app.find_message_box(WAITING):
+            app.dismiss(WAITING)
+        return lambda: app.picture_colour() == hex_colour(VIEWS["ranCases.bmp"][0]) and app.stats() == RUN
+
+    def click_picture(app):
+        app.click_picture()
+        return lambda: app.picture_colour() == hex_colour(VIEWS["zoomInBox.bmp"][0]) and app.stats() == LEVEL3_BOX
+
+    def double_click_picture(app):
+        app.click_picture(double=True)
+
+        def shown():
+            if not app.shown(RESULTS):
+                return False
+            x, y, width, height = app.client(RESULTS)
+            return app.session.colour_at(x + width // 2, y + height // 2) == hex_colour(VIEWS["dynaTable.bmp"][0])
+        return shown
+
+    def show_stats(app):
+        app.click("Show Stats")
+        return lambda: app.stats() == NOT_RUN
+
+    actions = (("Load Test Suite", load), ("Select", select), ("Run Tests", run_tests),
+               ("a click on the picture", click_picture), ("a double-click on the picture", double_click_picture),
+               ("Show Stats", show_stats))
+    outcomes = []
+    with Session() as session:
+        for limit in MEMORY_LIMITS:
+            pending = list(actions)
+            app = None
+            while pending:
+                if app is None:
+                    app = Viewer(session, viewer, folder, address_space=limit * 2**20)
+                name, act = pending.pop(0)
+                what = f"{name} under {limit} MiB"
+                failure = lambda: app.find_message_box(lambda text: not WAITING(text))
+                try:
+                    done = act(app)
+                    wait_until(lambda: app.process.poll() is not None or done() or failure(), f"{what} to end")
+                except Exception as error:
+                    # A viewer that went away leaves the accessibility bus
+                    # without an answer.
+                    if app.process.poll() is None:
+                        raise
+                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}") from error
+                if app.process.poll() is not None:
+                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}")
+                if not done():
+                    box = failure()
+                    said = next(child.name for child in box if child is not None and child.name and child.name != "OK")
+                    outcomes.append(f"{what}: the box: {said}")
+                    print(outcomes[-1], flush=True)
+                    app.click("OK", box)
+                    app.wait_ended(1)
+                    app = None
+                    continue
+                outcomes.append(f"{what}: done")
+                print(outcomes[-1], flush=True)
+                expect(session.answers_ping(MAIN), True, f"the viewer answers after {what}")
+            app.click("Quit")
+            app.wait_ended(0)
 
 
 if __name__ == "__main__":

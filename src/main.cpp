@@ -1,4 +1,5 @@
 #include "app/display.h"
+#include "app/session.h"
 #include "app/start.h"
 #include "app/startup.h"
 
@@ -6,9 +7,11 @@
 
 int main(int argc, char *argv[])
 {
+    app::session::prepare();
     app::display::choose();
     QApplication application(argc, argv);
     app::display::connected();
+    app::session::holdToolkitThreads();
     app::startup::afterApplication();
     app::start();
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -62,6 +64,20 @@ QString unreachable()
     return line;
 }
 
+// The fewest bits of colour a pixel of the screen needs for the toolkit to paint.
+constexpr int MinimumDepth = 15;
+
+QString tooFewColours(int depth)
+{
+    const QByteArray x11 = qgetenv("DISPLAY");
+    QString line = QStringLiteral("cannot show the viewer on the display");
+    if (!x11.isEmpty())
+        line += QLatin1Char(' ') + quoted(x11);
+    return line + QStringLiteral(": its screen has %1-bit colour, and the viewer needs %2-bit colour or more")
+                      .arg(depth)
+                      .arg(MinimumDepth);
+}
+
 // While the toolkit connects, its warnings wait; its fatal message (no
 // platform could be started, with advice to reinstall) becomes one plain line
 // and a normal exit instead of an abort and a core dump.
@@ -118,6 +134,15 @@ void choose()
 
 void connected()
 {
+    // The toolkit paints into a picture of the screen's own format, and has
+    // no painter for a screen of 256 colours or fewer: its first paint would
+    // crash.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen && screen->depth() < MinimumDepth) {
+        std::fprintf(stderr, "%s\n", qPrintable(tooFewColours(screen->depth())));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
     qInstallMessageHandler(previousHandler());
     connecting() = false;
     const QList<HeldMessage> messages = std::exchange(held(), {});

@@ -25,8 +25,10 @@ namespace app::display {
 // application object is made.
 void choose();
 
-// Hands the messages held while connecting on to the usual output. Call it
-// once the application object exists.
+// Hands the messages held while connecting on to the usual output. A screen
+// with too few colours for the toolkit to paint on ends the program there, with
+// status 1 and one line on stderr that says so. Call it once the application
+// object exists.
 void connected();
 
 } // namespace app::display

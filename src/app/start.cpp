@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace app {
@@ -62,8 +64,28 @@ void show(::form3 &dialog)
     dialog.showForm();
 }
 
+namespace {
+
+// The toolkit ends the process itself with exit() when it loses the window
+// system (the X server went away), with a line that says so. The process
+// ends here, first of all that exit() runs: the static destructors would
+// take down windows that have no window system left under them.
+void endWithTheWindowSystem()
+{
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
 void start()
 {
+    // Run before every destructor of a window reference: those come first
+    // into being.
+    slotOf<::form3>();
+    slotOf<::Form2>();
+    slotOf<::Form1>();
+    std::atexit(endWithTheWindowSystem);
     accessibility::install();
     std::unique_ptr<::Form1> &main = slotOf<::Form1>();
     if (main)

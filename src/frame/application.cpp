@@ -12,12 +12,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace app {
 
 namespace {
+
+// Memory kept aside from the start for the box that reports a failure: when
+// memory has run out, giving it back makes the room that the box is built in.
+constexpr std::size_t MemoryKeptAside = std::size_t{16} * 1024 * 1024;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::unique_ptr<char[]> keptAside = std::make_unique_for_overwrite<char[]>(MemoryKeptAside);
+
+void giveBackMemoryKeptAside()
+{
+    keptAside.reset();
+}
 
 // How wide a box must be for the window manager to draw its whole caption with
 // the buttons beside it. The title bar's font is the desktop's: the platform
@@ -78,6 +91,7 @@ void message(const QString &text)
 
 void fail(const QString &message)
 {
+    giveBackMemoryKeptAside();
     showMessageBox(message, QMessageBox::Critical);
     endApplication(EXIT_FAILURE);
 }
@@ -98,6 +112,8 @@ void runHandler(const std::function<void()> &handler) noexcept
         // Its own words name no kind a user knows.
         fail(QStringLiteral("The action stopped: there is not enough memory."));
     } catch (const std::exception &failure) {
+        // Its text may need memory that only this gives back.
+        giveBackMemoryKeptAside();
         fail(QString::fromUtf8(failure.what()));
     } catch (...) {
         fail(QStringLiteral("An unknown failure stopped the action."));

@@ -36,6 +36,10 @@ struct OpenedFile
 // symlink to one, is opened.
 [[nodiscard]] OpenedFile openRegularFile(const QString &path);
 
+// Whether a read of a file that openRegularFile opened has failed, which
+// leaves whoever read it short of the bytes it asked for.
+[[nodiscard]] bool aReadFailed(const QIODevice &file);
+
 // The system's words for an error number (errno), in the user's language and
 // decoded from the encoding of the user's locale, whatever that is.
 [[nodiscard]] QString systemReason(int error);

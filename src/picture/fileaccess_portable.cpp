@@ -34,6 +34,12 @@ OpenedFile openRegularFile(const QString &path)
     return result;
 }
 
+bool aReadFailed(const QIODevice &file)
+{
+    const auto *opened = qobject_cast<const QFile *>(&file);
+    return opened && opened->error() == QFileDevice::ReadError;
+}
+
 QString systemReason(int error)
 {
     // The C library's text is in the system's code page.

@@ -38,6 +38,8 @@ public:
         return ::fstat(m_descriptor, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
     }
 
+    [[nodiscard]] bool readFailed() const { return m_readFailed; }
+
     bool seek(qint64 position) override
     {
         if (!QIODevice::seek(position))
@@ -68,6 +70,7 @@ protected:
                 return got;
             if (errno != EINTR) {
                 setErrorString(systemReason(errno));
+                m_readFailed = true;
                 return -1;
             }
         }
@@ -77,6 +80,7 @@ protected:
 
 private:
     int m_descriptor;
+    bool m_readFailed = false;
 };
 
 QString kindOf(mode_t mode)
@@ -133,6 +137,12 @@ int openForReading(const char *name)
 }
 
 } // namespace
+
+bool aReadFailed(const QIODevice &file)
+{
+    const auto *opened = dynamic_cast<const DescriptorFile *>(&file);
+    return opened && opened->readFailed();
+}
 
 QString systemReason(int error)
 {

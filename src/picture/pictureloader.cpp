@@ -118,8 +118,8 @@ QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &
 
 QImage loadPicture(const QString &path, const ShownAs &shown)
 {
+    fileaccess::OpenedFile opened = fileaccess::openRegularFile(path);
     try {
-        fileaccess::OpenedFile opened = fileaccess::openRegularFile(path);
         switch (opened.failure) {
         case fileaccess::OpenFailure::None:
             break;
@@ -137,6 +137,10 @@ QImage loadPicture(const QString &path, const ShownAs &shown)
         // Memory has nothing to do with where the file is.
         if (error.failure() == PictureFailure::OutOfMemory)
             throw;
+        // A read that failed leaves the decoder short of bytes, which is no
+        // fault of the file's.
+        if (error.failure() == PictureFailure::CutShort && opened.file && fileaccess::aReadFailed(*opened.file))
+            throw PictureError(PictureFailure::ReadError, path, opened.file->errorString(), folderOf(path));
         throw PictureError(error.failure(), path, error.detail(), folderOf(path));
     }
 }

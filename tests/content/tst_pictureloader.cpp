@@ -269,6 +269,9 @@ private slots:
     void badFiles();
 #ifdef Q_OS_UNIX
     void permissionDenied();
+    void systemFaults_data();
+    void systemFaults();
+    void fileThatHoldsMoreThanItsSize();
 #endif
     void faultsOnDiskBetweenActions();
 
@@ -541,6 +544,110 @@ void PictureLoaderTest::permissionDenied()
         qPrintable(seen));
 }
 #endif
+
+// Faults that the system brings, made by strace on the calls that touch the
+// picture file alone, in a child: a failed read, first or later, is named a
+// read failure with the system's own words, decoded from the locale's
+// encoding; an open or a read that a signal interrupts is made again.
+void PictureLoaderTest::systemFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("seen");
+
+    const QString readError = "refused 6: The picture \"ranCases.bmp\" in %1 cannot be shown: it could not be read (%2).";
+    QTest::newRow("EIO on the first read") << "read:error=EIO:when=1" << "C"
+                                           << readError.arg("%1", "Input/output error");
+    QTest::newRow("EAGAIN on the first read") << "read:error=EAGAIN:when=1" << "C"
+                                              << readError.arg("%1", "Resource temporarily unavailable");
+    QTest::newRow("ENOMEM on the first read") << "read:error=ENOMEM:when=1" << "C"
+                                              << readError.arg("%1", "Cannot allocate memory");
+    QTest::newRow("EIO on the header's read") << "read:error=EIO:when=2" << "C"
+                                              << readError.arg("%1", "Input/output error");
+    QTest::newRow("EIO on the pixels' read") << "read:error=EIO:when=3" << "C"
+                                             << readError.arg("%1", "Input/output error");
+    QTest::newRow("ENOMEM in German, in ISO-8859-1")
+        << "read:error=ENOMEM:when=1" << "de_DE.ISO-8859-1"
+        << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
+    QTest::newRow("EINTR on the open") << "openat:error=EINTR:when=1" << "C"
+                                       << "loaded 7x5";
+    QTest::newRow("EINTR on the first read") << "read:error=EINTR:when=1" << "C"
+                                             << "loaded 7x5";
+}
+
+void PictureLoaderTest::systemFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, locale);
+    QFETCH(QString, seen);
+
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("Missing: strace");
+        QSKIP("Missing: strace");
+    }
+    const QString folder = m_dir.filePath("faults-injected");
+    QVERIFY(QDir().mkpath(folder));
+    write(folder + "/ranCases.bmp", solidBmp(Blue, 7, 5));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("LANGUAGE");
+    environment.insert("LC_ALL", locale);
+    if (locale != "C") {
+        // The locale made for this test alone, in a folder of its own.
+        const QString locales = m_dir.filePath("locales");
+        const QString made = locales + "/" + locale;
+        if (!QFileInfo::exists(made)) {
+            QVERIFY(QDir().mkpath(locales));
+            const QString localedef = QStandardPaths::findExecutable("localedef");
+            const bool haveSources = QFileInfo::exists("/usr/share/i18n/locales/de_DE")
+                                     && QFileInfo::exists("/usr/share/locale/de/LC_MESSAGES/libc.mo");
+            if (localedef.isEmpty() || !haveSources) {
+                if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                    QFAIL("Missing: localedef, the German locale's sources or the C library's translations");
+                QSKIP("Missing: localedef, the German locale's sources or the C library's translations");
+            }
+            QProcess define;
+            define.start(localedef, {"-i", "de_DE", "-f", "ISO-8859-1", made});
+            QVERIFY(define.waitForFinished(60000));
+            QVERIFY2(QFileInfo::exists(made), define.readAllStandardError().constData());
+        }
+        environment.insert("LOCPATH", locales);
+    }
+
+    const QString file = folder + "/ranCases.bmp";
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder);
+    child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=" + fault.section(':', 0, 0),
+                         "-e", "inject=" + fault, "--", QCoreApplication::applicationFilePath(), "--load",
+                         "ranCases.bmp"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             seen.contains("%1") ? seen.arg(folder) : seen);
+}
+
+// A file of /proc says it holds nothing, and holds text all the same: it is
+// read to know what it holds.
+void PictureLoaderTest::fileThatHoldsMoreThanItsSize()
+{
+    const QString folder = m_dir.filePath("environment");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    QVERIFY(QFile::link("/proc/self/environ", "ranCases.bmp"));
+    QCOMPARE(QFileInfo("ranCases.bmp").size(), 0);
+    PictureBox box;
+    box.resize(10, 10);
+    try {
+        showView(box, ViewPicture::RanCases);
+        QFAIL("the environment was shown");
+    } catch (const PictureError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 "The picture \"ranCases.bmp\" in " + folder
+                     + " cannot be shown: it is not a valid picture (its content is not BMP).");
+    }
+}
 
 // Each action reads the file as it is at that moment, whatever happened to it
 // since the last one.
