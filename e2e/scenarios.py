@@ -1460,7 +1460,7 @@ def memory_limits(viewer, folder):
     def select(app):
         if not app.shown(DIALOG):
             app.click("Load Test Suite")
-            wait_until(lambda: app.shown(DIALOG) or app.find_message_box(bool), "the dialog or a box")
+            wait_until(lambda: app.shown(DIALOG) or app.find_message_box(lambda text: text != "OK"), "the dialog or a box")
             if not app.shown(DIALOG):
                 return lambda: False
         app.click("Select", app.a11y.wait_for(DIALOG, "frame"))
@@ -1468,7 +1468,7 @@ def memory_limits(viewer, folder):
 
     def run_tests(app):
         app.click("Run Tests")
-        wait_until(lambda: app.find_message_box(WAITING) or app.find_message_box(bool), "a box")
+        wait_until(lambda: app.find_message_box(bool), "a box")
         if app.find_message_box(WAITING):
             app.dismiss(WAITING)
         return lambda: app.picture_colour() == hex_colour(VIEWS["ranCases.bmp"][0]) and app.stats() == RUN
@@ -1504,21 +1504,26 @@ def memory_limits(viewer, folder):
                     app = Viewer(session, viewer, folder, address_space=limit * 2**20)
                 name, act = pending.pop(0)
                 what = f"{name} under {limit} MiB"
-                failure = lambda: app.find_message_box(lambda text: not WAITING(text))
+                # The failure box: a box whose text is not the waiting message.
+                names_a_failure = lambda text: bool(text) and text != "OK" and not WAITING(text)
                 try:
                     done = act(app)
-                    wait_until(lambda: app.process.poll() is not None or done() or failure(), f"{what} to end")
+                    outcome = wait_until(lambda: "ended" if app.process.poll() is not None
+                                         else "done" if done() else app.find_message_box(names_a_failure),
+                                         f"{what} to end")
                 except Exception as error:
                     # A viewer that went away leaves the accessibility bus
                     # without an answer.
                     if app.process.poll() is None:
                         raise
-                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}") from error
-                if app.process.poll() is not None:
-                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}")
-                if not done():
-                    box = failure()
-                    said = next(child.name for child in box if child is not None and child.name and child.name != "OK")
+                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}: "
+                                         f"{output_lines(app.process)}") from error
+                if outcome == "ended":
+                    raise AssertionError(f"{what}: the viewer ended with status {app.process.returncode}: "
+                                         f"{output_lines(app.process)}")
+                if outcome != "done":
+                    box = outcome
+                    said = next(child.name for child in box if child is not None and names_a_failure(child.name))
                     outcomes.append(f"{what}: the box: {said}")
                     print(outcomes[-1], flush=True)
                     app.click("OK", box)

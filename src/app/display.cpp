@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QList>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,9 +73,10 @@ QString tooFewColours(int depth)
     QString line = QStringLiteral("cannot show the viewer on the display");
     if (!x11.isEmpty())
         line += QLatin1Char(' ') + quoted(x11);
-    return line + QStringLiteral(": its screen has %1-bit colour, and the viewer needs %2-bit colour or more")
-                      .arg(depth)
-                      .arg(MinimumDepth);
+    return line
+           + QStringLiteral(": its screen has %1-bit colour, and the viewer needs %2-bit colour or more")
+                 .arg(depth)
+                 .arg(MinimumDepth);
 }
 
 // While the toolkit connects, its warnings wait; its fatal message (no

@@ -10,7 +10,9 @@ namespace app::session {
 // folder and say so. Where no session bus is named or at its usual place, the
 // bus is left out, so that the toolkit's accessibility and desktop links do
 // not start a bus daemon of their own that outlives the viewer; a bus that is
-// there is used as before. Call it before the application object is made.
+// there is used as before. All threads share one heap, so that the toolkit's
+// helper threads take no address space of their own for it. Call it before
+// the application object is made.
 void prepare();
 
 // Holds the toolkit's thread pool, which its painting and smooth scaling split

@@ -10,9 +10,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <exception>
 #include <memory>
 #include <new>

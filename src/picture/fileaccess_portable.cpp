@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 // For systems without the POSIX calls (Windows). There a bare name in a folder
 // cannot be a FIFO or a device, so looking at the path before opening it is
@@ -24,13 +25,14 @@ OpenedFile openRegularFile(const QString &path)
         result.reason = info.isDir() ? QStringLiteral("a directory") : QStringLiteral("not a regular file");
         return result;
     }
-    result.file = std::make_unique<QFile>(path);
-    if (!result.file->open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
         result.failure =
-            result.file->error() == QFileDevice::PermissionsError ? OpenFailure::PermissionDenied : OpenFailure::Other;
-        result.reason = result.file->errorString();
-        result.file.reset();
+            file->error() == QFileDevice::PermissionsError ? OpenFailure::PermissionDenied : OpenFailure::Other;
+        result.reason = file->errorString();
+        return result;
     }
+    result.file = std::move(file);
     return result;
 }
 

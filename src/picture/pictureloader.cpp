@@ -16,7 +16,8 @@ QString describe(PictureFailure failure, const QString &fileName, const QString 
     QString kind;
     switch (failure) {
     case PictureFailure::NotFound:
-        kind = folder.isEmpty() ? QStringLiteral("it was not found") : QStringLiteral("it was not found in %1").arg(folder);
+        kind = folder.isEmpty() ? QStringLiteral("it was not found")
+                                : QStringLiteral("it was not found in %1").arg(folder);
         break;
     case PictureFailure::PermissionDenied:
         kind = QStringLiteral("permission to read it is denied");
@@ -42,8 +43,8 @@ QString describe(PictureFailure failure, const QString &fileName, const QString 
     }
     // Where the file was looked for ends the sentence when it was not there,
     // and follows its name otherwise.
-    const QString where = folder.isEmpty() || failure == PictureFailure::NotFound ? QString()
-                                                                                   : QStringLiteral(" in ") + folder;
+    const QString where =
+        folder.isEmpty() || failure == PictureFailure::NotFound ? QString() : QStringLiteral(" in ") + folder;
     QString text = QStringLiteral("The picture \"%1\"%2 cannot be shown: %3").arg(fileName, where, kind);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);

@@ -555,23 +555,27 @@ void PictureLoaderTest::systemFaults_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("seen");
 
-    const QString readError = "refused 6: The picture \"ranCases.bmp\" in %1 cannot be shown: it could not be read (%2).";
-    QTest::newRow("EIO on the first read") << "read:error=EIO:when=1" << "C"
-                                           << readError.arg("%1", "Input/output error");
-    QTest::newRow("EAGAIN on the first read") << "read:error=EAGAIN:when=1" << "C"
-                                              << readError.arg("%1", "Resource temporarily unavailable");
-    QTest::newRow("ENOMEM on the first read") << "read:error=ENOMEM:when=1" << "C"
-                                              << readError.arg("%1", "Cannot allocate memory");
-    QTest::newRow("EIO on the header's read") << "read:error=EIO:when=2" << "C"
-                                              << readError.arg("%1", "Input/output error");
-    QTest::newRow("EIO on the pixels' read") << "read:error=EIO:when=3" << "C"
-                                             << readError.arg("%1", "Input/output error");
+    const QString readError =
+        "refused 6: The picture \"ranCases.bmp\" in %1 cannot be shown: it could not be read (%2).";
+    QTest::newRow("EIO on the first read") << "read:error=EIO:when=1"
+                                           << "C" << readError.arg("%1", "Input/output error");
+    QTest::newRow("EAGAIN on the first read") << "read:error=EAGAIN:when=1"
+                                              << "C" << readError.arg("%1", "Resource temporarily unavailable");
+    QTest::newRow("ENOMEM on the first read") << "read:error=ENOMEM:when=1"
+                                              << "C" << readError.arg("%1", "Cannot allocate memory");
+    QTest::newRow("EIO on the header's read") << "read:error=EIO:when=2"
+                                              << "C" << readError.arg("%1", "Input/output error");
+    QTest::newRow("EIO on the pixels' read") << "read:error=EIO:when=3"
+                                             << "C" << readError.arg("%1", "Input/output error");
     QTest::newRow("ENOMEM in German, in ISO-8859-1")
-        << "read:error=ENOMEM:when=1" << "de_DE.ISO-8859-1"
+        << "read:error=ENOMEM:when=1"
+        << "de_DE.ISO-8859-1"
         << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
-    QTest::newRow("EINTR on the open") << "openat:error=EINTR:when=1" << "C"
+    QTest::newRow("EINTR on the open") << "openat:error=EINTR:when=1"
+                                       << "C"
                                        << "loaded 7x5";
-    QTest::newRow("EINTR on the first read") << "read:error=EINTR:when=1" << "C"
+    QTest::newRow("EINTR on the first read") << "read:error=EINTR:when=1"
+                                             << "C"
                                              << "loaded 7x5";
 }
 
@@ -620,12 +624,10 @@ void PictureLoaderTest::systemFaults()
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder);
-    child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=" + fault.section(':', 0, 0),
-                         "-e", "inject=" + fault, "--", QCoreApplication::applicationFilePath(), "--load",
-                         "ranCases.bmp"});
+    child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=" + fault.section(':', 0, 0), "-e",
+                         "inject=" + fault, "--", QCoreApplication::applicationFilePath(), "--load", "ranCases.bmp"});
     QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
-             seen.contains("%1") ? seen.arg(folder) : seen);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), seen.contains("%1") ? seen.arg(folder) : seen);
 }
 
 // A file of /proc says it holds nothing, and holds text all the same: it is

@@ -1,0 +1,11 @@
+#include "app/session.h"
+
+// Windows and macOS have no runtime folder or session bus for the toolkit to
+// make or start.
+namespace app::session {
+
+void prepare()
+{
+}
+
+} // namespace app::session
