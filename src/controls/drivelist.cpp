@@ -114,10 +114,10 @@ const MountedVolume *holding(const QList<MountedVolume> &mounted, const QString 
 
 } // namespace
 
-Offer offer(const QList<MountedVolume> &mounted, const QString &currentFolder)
+DriveChoice driveChoice(const QList<MountedVolume> &mounted, const QString &currentFolder)
 {
     const MountedVolume *current = holding(mounted, currentFolder);
-    Offer offered;
+    DriveChoice offered;
     QStringList devices;
     for (const MountedVolume &volume : mounted) {
         const bool isCurrent = &volume == current;
@@ -156,7 +156,7 @@ QList<MountedVolume> mountedVolumes()
 DriveList::DriveList(QWidget *parent)
     : QComboBox(parent)
 {
-    const drives::Offer offered = drives::offer(drives::mountedVolumes(), QDir::currentPath());
+    const drives::DriveChoice offered = drives::driveChoice(drives::mountedVolumes(), QDir::currentPath());
     addItems(offered.names);
     setCurrentIndex(offered.current);
     describeChoice();

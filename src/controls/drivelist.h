@@ -18,7 +18,7 @@ namespace drives {
 
 // The volumes that a drive list offers, by the names a person knows them by,
 // and the one holding the current folder.
-struct Offer
+struct DriveChoice
 {
     QStringList names;
     int current = -1;
@@ -30,7 +30,7 @@ struct Offer
 // file systems, sandboxes) and without a second entry for a disk mounted twice.
 // The volume holding currentFolder is always offered, and chosen. A volume is
 // named by its label, or by its mount point where it has none.
-[[nodiscard]] Offer offer(const QList<MountedVolume> &mounted, const QString &currentFolder);
+[[nodiscard]] DriveChoice driveChoice(const QList<MountedVolume> &mounted, const QString &currentFolder);
 
 // The machine's mounted volumes, in the order the system lists them.
 [[nodiscard]] QList<MountedVolume> mountedVolumes();

@@ -18,13 +18,13 @@ class DrivesFoldersTest : public QObject
     Q_OBJECT
 
 private slots:
-    void offer_data();
-    void offer();
+    void driveChoice_data();
+    void driveChoice();
     void machineVolumes();
     void folderListOpensAtCurrentFolder();
 };
 
-void DrivesFoldersTest::offer_data()
+void DrivesFoldersTest::driveChoice_data()
 {
     QTest::addColumn<QList<MountedVolume>>("mounted");
     QTest::addColumn<QString>("currentFolder");
@@ -74,14 +74,14 @@ void DrivesFoldersTest::offer_data()
         << QStringList{"/", "STICK"} << 0;
 }
 
-void DrivesFoldersTest::offer()
+void DrivesFoldersTest::driveChoice()
 {
     QFETCH(QList<MountedVolume>, mounted);
     QFETCH(QString, currentFolder);
     QFETCH(QStringList, names);
     QFETCH(int, current);
 
-    const drives::Offer offered = drives::offer(mounted, currentFolder);
+    const drives::DriveChoice offered = drives::driveChoice(mounted, currentFolder);
     QCOMPARE(offered.names, names);
     QCOMPARE(offered.current, current);
 }
