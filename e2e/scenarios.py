@@ -855,7 +855,8 @@ def press_key_on(app, root, name, key="space"):
 
 @needs("orca", "/usr/lib/speech-dispatcher-modules/sd_generic")
 def screen_reader(viewer, folder):
-    """What orca says after Select, Run Tests and a zoom into the picture: the
+    """What orca says on End and Ctrl+Left in a legend text box, and after
+    Select, Run Tests and a zoom into the picture: the
     waiting message, then the new view and the new statistics, which it learns
     only from the viewer's notifications, since the focus stays on the button
     or where it was.
@@ -870,6 +871,13 @@ def screen_reader(viewer, folder):
         reader = ScreenReader(session).start()
         app = Viewer(session, viewer, folder)
         expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        # Word by word back from the end of a legend text, as a reader of it
+        # moves: the reader asks for the word at the end, and hears the last
+        # word; the viewer still answers after it.
+        since = reader.position()
+        session.run(["xdotool", "key", "End", "ctrl+Left"])
+        reader.wait_for_speech(since, ["Container"])
+        expect(app.control("Quit").name, "Quit", "a name read after the word navigation")
         press_key_on(app, app.main, "Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
@@ -1039,6 +1047,9 @@ def text_questions(viewer, folder):
         boundaries = [pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END,
                       pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_SENTENCE_END,
                       pyatspi.TEXT_BOUNDARY_LINE_START, pyatspi.TEXT_BOUNDARY_LINE_END]
+        granularities = [pyatspi.TEXT_GRANULARITY_CHAR, pyatspi.TEXT_GRANULARITY_WORD,
+                         pyatspi.TEXT_GRANULARITY_SENTENCE, pyatspi.TEXT_GRANULARITY_LINE,
+                         pyatspi.TEXT_GRANULARITY_PARAGRAPH]
         asked = 0
         for name in LEGEND_BOXES:
             text = app.control(name).queryText()
@@ -1054,6 +1065,11 @@ def text_questions(viewer, folder):
                             expect((said, end), ("", -1), f"{ask.__name__}({offset}, {boundary}) of {name}")
                         else:
                             expect(said, whole[start:end], f"{ask.__name__}({offset}, {boundary}) of {name}")
+                for granularity in granularities:
+                    said, start, end = text.getStringAtOffset(offset, granularity)
+                    asked += 1
+                    expect(said, whole[start:end] if start >= 0 else "",
+                           f"getStringAtOffset({offset}, {granularity}) of {name}")
         print(f"{asked} text questions answered")
         text = app.control(LEGEND_BOXES[0]).queryText()
         word = pyatspi.TEXT_BOUNDARY_WORD_START
@@ -1067,6 +1083,10 @@ def text_questions(viewer, folder):
         expect(tuple(text.getTextAtOffset(17, pyatspi.TEXT_BOUNDARY_CHAR)), ("", -1, -1), "the character at the end")
         expect(tuple(text.getTextAtOffset(17, pyatspi.TEXT_BOUNDARY_LINE_START)), ("Level 1 Container", 0, 17),
                "the line at the end")
+        expect(tuple(text.getStringAtOffset(17, pyatspi.TEXT_GRANULARITY_WORD)), ("Container", 8, 17),
+               "the word string at the end")
+        expect(tuple(text.getStringAtOffset(5, pyatspi.TEXT_GRANULARITY_PARAGRAPH)), ("Level 1 Container", 0, 17),
+               "the paragraph at 5")
         # The viewer is idle, and answers and acts.
         expect(app.control("Quit").name, "Quit", "a name read after the questions")
         app.click("Show Stats")

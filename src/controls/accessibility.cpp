@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 
 #include <optional>
 #include <utility>
@@ -537,7 +538,9 @@ public:
 // toolkit's answer there. While an application-modal box is up, a request
 // that would change an object behind the box (an action, an edit, a caret or
 // selection move, a focus grab, a value) is refused, as a click there is;
-// reading goes through.
+// reading goes through. It also answers the one text question the toolkit
+// does not know, the string at an offset by granularity, the only way of
+// asking for a paragraph.
 class BusGuard : public QDBusVirtualObject
 {
 public:
@@ -551,6 +554,9 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() == QLatin1String("org.a11y.atspi.Text")
+            && message.member() == QLatin1String("GetStringAtOffset"))
+            return answerStringAtOffset(message, connection);
         if (!changesState(message) || !isBehindModalBox(message.path()))
             return m_toolkit->handleMessage(message, connection);
         // Refused as the toolkit refuses what it cannot do: a property is
@@ -575,18 +581,43 @@ private:
                  || member == QLatin1String("Contains") || member == QLatin1String("Introspect"));
     }
 
-    // The object of a path: the last part is its accessible id. An object of
-    // no widget of its own (a list's cell) belongs to the widget around it.
-    static bool isBehindModalBox(const QString &path)
+    // The object of a path: the last part is its accessible id.
+    static QAccessibleInterface *objectAt(const QString &path)
     {
         bool isId = false;
         const auto id = QAccessible::Id(path.section(QLatin1Char('/'), -1).toUInt(&isId));
-        QAccessibleInterface *object = isId ? QAccessible::accessibleInterface(id) : nullptr;
+        return isId ? QAccessible::accessibleInterface(id) : nullptr;
+    }
+
+    // An object of no widget of its own (a list's cell) belongs to the widget
+    // around it.
+    static bool isBehindModalBox(const QString &path)
+    {
+        QAccessibleInterface *object = objectAt(path);
         for (int depth = 0; object && depth < MaxDepth; ++depth, object = object->parent()) {
             if (object->object() && object->object()->isWidgetType())
                 return blockedByModalWindow(static_cast<QWidget *>(object->object()));
         }
         return false;
+    }
+
+    // The granularities in the order the bus numbers them: character, word,
+    // sentence, line, paragraph.
+    bool answerStringAtOffset(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        constexpr std::array Granularities{QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                           QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+                                           QAccessible::ParagraphBoundary};
+        QAccessibleInterface *object = objectAt(message.path());
+        const QList<QVariant> arguments = message.arguments();
+        const uint granularity = arguments.size() == 2 ? arguments.at(1).toUInt() : uint(Granularities.size());
+        if (!object || !object->textInterface() || granularity >= Granularities.size())
+            return m_toolkit->handleMessage(message, connection);
+        int start = -1;
+        int end = -1;
+        const QString item =
+            object->textInterface()->textAtOffset(arguments.at(0).toInt(), Granularities.at(granularity), &start, &end);
+        return connection.send(message.createReply(QList<QVariant>{item, start, end}));
     }
 
     static constexpr int MaxDepth = 64;

@@ -695,7 +695,14 @@ void AccessibilityTest::captionsReadOnTheirGrounds()
     const QColor ground = found->palette().color(button ? QPalette::Button : QPalette::Window);
     const QColor text = found->palette().color(QPalette::Active, textRole);
     if (!dark) {
+        // Drawn pixel for pixel as in the palette's own text colour.
         QCOMPARE(text, QApplication::palette().color(QPalette::Active, textRole));
+        const QImage drawn = found->grab().toImage();
+        QPalette own = found->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            own.setColor(group, textRole, QApplication::palette().color(group, textRole));
+        found->setPalette(own);
+        QCOMPARE(found->grab().toImage(), drawn);
         return;
     }
     // The caption as drawn: the pixel that stands out most from the ground,
