@@ -1,7 +1,7 @@
-#include "frame/application.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "frame/application.h"
 #include "placement.h"
 #include "scenariorun.h"
 #include "viewfixtures.h"

@@ -1,6 +1,5 @@
 #include "windows/selection/form3.h"
 
-#include "frame/application.h"
 #include "content/reports.h"
 #include "content/views.h"
 #include "controls/drivelist.h"
@@ -8,6 +7,7 @@
 #include "controls/frame.h"
 #include "controls/layout.h"
 #include "controls/listbox.h"
+#include "frame/application.h"
 #include "windows/main/form1.h"
 
 #include <QLabel>
