@@ -1,19 +1,55 @@
 #include "picture/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
 
-constexpr int Channels = 3; // blue, green, red
+// The sums of a target pixel: blue, green, red and a fourth that is not
+// shown, so that a pixel's sums fill one vector.
+constexpr std::size_t SumLanes = 4;
 
-// The sums of a shrinking row of the target fit 32 bits while no channel can
-// add up to more than 255 times the height.
-bool needsWideSums(QSize source)
+template <class Sum>
+using Lanes [[gnu::vector_size(SumLanes * sizeof(Sum))]] = Sum;
+
+static_assert(std::endian::native == std::endian::little, "channels are written as the bytes of a pixel");
+
+// The largest divisor for which sums are made in 32 bits: every sum is at most
+// 255 times it, and the sum with half the divisor added stays below 2^32.
+constexpr std::uint64_t NarrowDivisor = std::uint64_t{1} << 24;
+
+// The kernels below run on every byte of every row. On x86-64 each also comes
+// built for AVX2, which a processor that has it runs instead: the same integer
+// arithmetic on wider vectors, so the same results.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLMARK_AVX2_KERNELS 1
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+template <auto Kernel, class... Args>
+[[gnu::target("avx2"), gnu::flatten]] void onAvx2(Args... args)
 {
-    return qint64{255} * source.height() > std::numeric_limits<std::uint32_t>::max();
+    Kernel(args...);
+}
+#endif
+
+template <auto Kernel, class... Args>
+void run(Args... args)
+{
+#ifdef QUILLMARK_AVX2_KERNELS
+    if (HasAvx2) {
+        onAvx2<Kernel>(args...);
+        return;
+    }
+#endif
+    Kernel(args...);
 }
 
 // sum / divisor rounded to the nearest integer, ties up. The quotient is a
@@ -42,6 +78,27 @@ private:
     double m_inverse;
 };
 
+// The same for sums of at most 255 times a divisor of at most NarrowDivisor,
+// so that every rounded sum is a 32-bit integer: one multiplication by the
+// inverse rounded up, which is exact for all of them (the error it adds stays
+// far below 1 / divisor, the least a quotient's fraction can miss a whole
+// number by), and which the compiler does for many sums at once. The sum goes
+// to a double through a signed integer, which vector instructions convert.
+// Writes a row of pixels: each quotient is a channel's byte, in the order of
+// the sums, and every fourth byte is the opaque alpha.
+void divideNarrow(const std::uint32_t *sums, QRgb *line, std::size_t width, std::uint32_t half, double inverse)
+{
+    constexpr std::uint32_t Bias = 0x80000000U;
+    auto *bytes = reinterpret_cast<uchar *>(line);
+    for (std::size_t i = 0; i < width * SumLanes; ++i) {
+        const double rounded =
+            static_cast<double>(static_cast<std::int32_t>((sums[i] + half) ^ Bias)) + static_cast<double>(Bias);
+        bytes[i] = static_cast<uchar>(static_cast<std::int32_t>(rounded * inverse));
+    }
+    for (std::size_t x = 0; x < width; ++x)
+        line[x] |= 0xff000000U;
+}
+
 // Where a growing axis finds the pixel centred on target pixel i: between
 // source pixels first and first + 1, the second with weight second out of
 // 2 * target; at the edges only the outermost pixel counts.
@@ -62,38 +119,104 @@ Between between(qint64 i, qint64 source, qint64 target)
     return {static_cast<std::uint32_t>(first), static_cast<std::uint64_t>(position % (2 * target))};
 }
 
-// The same for sums below 256 times a divisor of at most 2^23, so that every
-// rounded sum is a positive 32-bit integer: one multiplication by the inverse
-// rounded up, which is exact for all of them (the error it adds stays far below
-// 1 / divisor, the least a quotient's fraction can miss a whole number by), and
-// which the compiler can do for many sums at once.
-class Divider32
+// A source row that lies wholly in the target row being made: its bytes are
+// added to the plain sums.
+template <class Whole>
+void addWhole(const uchar *pixels, Whole *whole, std::size_t count)
 {
-public:
-    explicit Divider32(std::uint32_t divisor)
-        : m_half(static_cast<std::int32_t>(divisor / 2))
-        , m_inverse(std::nextafter(1.0 / static_cast<double>(divisor), 2.0))
-    {
-    }
-    void operator()(const std::uint32_t *sums, std::int32_t *quotients, std::size_t count) const
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            quotients[i] =
-                static_cast<std::int32_t>(static_cast<double>(static_cast<std::int32_t>(sums[i]) + m_half) * m_inverse);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        whole[i] = static_cast<Whole>(whole[i] + pixels[i]);
+}
 
-private:
-    std::int32_t m_half;
-    double m_inverse;
-};
-
-// Growing rows can sum in 32 bits while every rounded sum stays below 2^32.
-bool growsNarrow(QSize source, QSize target, std::uint64_t columnTotal)
+// The same for a row of palette indices: each pixel's colour, spread to one
+// 16-bit lane a channel, is added to its four plain sums at once. No lane
+// carries into the next, as each sum stays below 2^16.
+void addWholeIndexed(const uchar *indices, const std::uint64_t *spread, std::uint16_t *whole, std::size_t count)
 {
-    if (target.height() <= source.height())
-        return false;
-    const std::uint64_t divisor = columnTotal * 2 * static_cast<std::uint64_t>(target.height());
-    return divisor <= (std::uint64_t{1} << 23);
+    for (std::size_t x = 0; x < count; ++x) {
+        std::uint64_t sums = 0;
+        std::memcpy(&sums, whole + 4 * x, sizeof sums);
+        sums += spread[indices[x]];
+        std::memcpy(whole + 4 * x, &sums, sizeof sums);
+    }
+}
+
+// The row that ends a target row, in one pass: its share, and the whole rows'
+// plain sums times the full height, are added to the weighted sums.
+template <class Acc, class Whole>
+void closeWithWhole(const uchar *pixels, Acc *part, const Whole *whole, std::size_t count, Acc share, Acc height)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        part[i] += share * pixels[i] + height * whole[i];
+}
+
+template <class Acc>
+void close(const uchar *pixels, Acc *part, std::size_t count, Acc share)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        part[i] += share * pixels[i];
+}
+
+// The rest of that row starts the next target row, and the plain sums start
+// again from nothing.
+template <class Acc, class Whole>
+void openWithWhole(const uchar *pixels, Acc *part, Whole *whole, std::size_t count, Acc rest)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        part[i] = rest * pixels[i];
+        whole[i] = 0;
+    }
+}
+
+template <class Acc>
+void open(const uchar *pixels, Acc *part, std::size_t count, Acc rest)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        part[i] = rest * pixels[i];
+}
+
+// A row of vertical sums reduced to the target's columns. The three channels
+// of a pixel and one more sample lie side by side, in one vector whose fourth
+// lane is never read (a row of sums has a vector to spare at its end). Each
+// column weights its first and last source pixel; a column that shrinks holds
+// whole pixels between them, each of weight whole, which are added up first
+// and multiplied once.
+template <class Sum>
+void reduceSpans(const std::uint32_t *samples, std::size_t stride, const Scaler::Span *spans, std::size_t columns,
+                 Sum *sums, std::uint32_t whole)
+{
+    Lanes<std::uint32_t> pixel;
+    for (std::size_t i = 0; i < columns; ++i, sums += SumLanes) {
+        const Scaler::Span &span = spans[i];
+        std::memcpy(&pixel, samples + span.first * stride, sizeof pixel);
+        Lanes<Sum> sum = __builtin_convertvector(pixel, Lanes<Sum>) * Sum{span.firstWeight};
+        std::memcpy(&pixel, samples + span.last * stride, sizeof pixel);
+        sum += __builtin_convertvector(pixel, Lanes<Sum>) * Sum{span.lastWeight};
+        if (span.last > span.first + 1) {
+            Lanes<Sum> middle = {};
+            for (std::size_t k = span.first + 1; k < span.last; ++k) {
+                std::memcpy(&pixel, samples + k * stride, sizeof pixel);
+                middle += __builtin_convertvector(pixel, Lanes<Sum>);
+            }
+            sum += middle * Sum{whole};
+        }
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
+// A growing axis of rows: the target row between two reduced source rows.
+template <class Sum>
+void blend(const Sum *above, const Sum *below, Sum *out, std::size_t count, Sum first, Sum second)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = above[i] * first + below[i] * second;
+}
+
+template <class Sum>
+void scale(const Sum *row, Sum *out, std::size_t count, Sum factor)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = row[i] * factor;
 }
 
 } // namespace
@@ -103,50 +226,58 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     , m_target(target)
     , m_topRowFirst(topRowFirst)
     , m_bytesPerPixel(bytesPerPixel)
+    , m_samples(static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(bytesPerPixel))
     , m_shrinkingRows(target.height() <= source.height())
-    , m_wideSums(needsWideSums(source))
     , m_picture(target, QImage::Format_RGB32)
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull() || source == target)
         return;
     makeColumns();
     const auto width = static_cast<std::size_t>(target.width());
-    m_rowSums.resize(width * Channels);
+    const auto rows = static_cast<std::uint64_t>(m_shrinkingRows ? source.height() : 2 * qint64{target.height()});
+    m_divisor = m_columnTotal * rows;
+    m_narrowSums = m_divisor <= NarrowDivisor;
+    makeSpans();
+    if (m_narrowSums)
+        m_rowSums32.resize(width * SumLanes);
+    else
+        m_rowSums64.resize(width * SumLanes);
     if (m_shrinkingRows) {
-        const std::size_t samples = static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(bytesPerPixel);
-        // A target row holds at most source / target + 1 whole source rows.
-        const bool narrowWhole = source.height() / target.height() + 1 <= 256;
-        if (m_wideSums) {
-            for (auto &sums : m_sums64)
-                sums.assign(samples, 0);
-        } else if (narrowWhole) {
-            m_sums32[0].assign(samples, 0);
-            m_whole16.assign(samples, 0);
+        // The vertical sums of one source column fit 32 bits while no channel
+        // can add up to more than 255 times the height; a target row holds at
+        // most source / target + 1 whole source rows.
+        m_wideRowSums = qint64{255} * source.height() > std::numeric_limits<std::uint32_t>::max();
+        m_narrowWhole = source.height() / target.height() + 1 <= 256;
+        if (m_wideRowSums) {
+            m_part64.assign(m_samples, 0);
+            m_whole64.assign(m_samples, 0);
         } else {
-            for (auto &sums : m_sums32)
-                sums.assign(samples, 0);
+            // A vector more than a row, for the reduction's last pixel.
+            m_part32.assign(m_samples + SumLanes, 0);
+            if (m_narrowWhole)
+                m_whole16.assign(m_samples, 0);
+            else
+                m_whole32.assign(m_samples, 0);
         }
-    } else if ((m_narrowGrowth = growsNarrow(source, target, m_columnTotal))) {
-        for (auto &row : m_reduced32)
-            row.resize(width * Channels);
-        m_blend32.resize(width * Channels);
-        m_quotients.resize(width * Channels);
-        if (target.width() > source.width()) {
-            m_growLeft.resize(width);
-            m_growRight.resize(width);
-            m_growWeight.resize(width);
-            for (std::size_t i = 0; i < width; ++i) {
-                const Weight &left = m_columnWeights[m_columns[i].first];
-                const Weight &right = m_columns[i].count > 1 ? m_columnWeights[m_columns[i].first + 1] : left;
-                m_growLeft[i] = left.source * static_cast<std::uint32_t>(bytesPerPixel);
-                m_growRight[i] = right.source * static_cast<std::uint32_t>(bytesPerPixel);
-                m_growWeight[i] = m_columns[i].count > 1 ? right.weight : 0;
-            }
+        return;
+    }
+    for (std::size_t row = 0; row < 2; ++row) {
+        if (m_narrowSums)
+            m_reduced32[row].resize(width * SumLanes);
+        else
+            m_reduced64[row].resize(width * SumLanes);
+    }
+    if (m_narrowSums && target.width() > source.width()) {
+        m_growLeft.resize(width);
+        m_growRight.resize(width);
+        m_growWeight.resize(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            const Weight &left = m_columnWeights[m_columns[i].first];
+            const Weight &right = m_columns[i].count > 1 ? m_columnWeights[m_columns[i].first + 1] : left;
+            m_growLeft[i] = left.source;
+            m_growRight[i] = right.source;
+            m_growWeight[i] = m_columns[i].count > 1 ? right.weight : 0;
         }
-    } else {
-        for (auto &row : m_reduced)
-            row.resize(width * Channels);
-        m_blend.resize(width * Channels);
     }
 }
 
@@ -169,7 +300,8 @@ void Scaler::makeColumns()
             column.first = static_cast<std::uint32_t>(m_columnWeights.size());
             for (qint64 j = low / target; j * target < high; ++j) {
                 const qint64 overlap = std::min(high, (j + 1) * target) - std::max(low, j * target);
-                m_columnWeights.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(overlap)});
+                m_columnWeights.push_back(
+                    {static_cast<std::uint32_t>(j * m_bytesPerPixel), static_cast<std::uint32_t>(overlap)});
             }
             column.count = static_cast<std::uint32_t>(m_columnWeights.size()) - column.first;
         }
@@ -181,164 +313,235 @@ void Scaler::makeColumns()
         const Between at = between(i, source, target);
         auto &column = m_columns[static_cast<std::size_t>(i)];
         column.first = static_cast<std::uint32_t>(m_columnWeights.size());
-        m_columnWeights.push_back({at.first, static_cast<std::uint32_t>(m_columnTotal - at.second)});
+        const auto pixelBytes = static_cast<std::uint32_t>(m_bytesPerPixel);
+        m_columnWeights.push_back({at.first * pixelBytes, static_cast<std::uint32_t>(m_columnTotal - at.second)});
         if (at.second > 0)
-            m_columnWeights.push_back({at.first + 1, static_cast<std::uint32_t>(at.second)});
+            m_columnWeights.push_back({(at.first + 1) * pixelBytes, static_cast<std::uint32_t>(at.second)});
         column.count = static_cast<std::uint32_t>(m_columnWeights.size()) - column.first;
     }
 }
 
-template <class Sample>
-void Scaler::reduceRow(const Sample *samples, std::uint64_t *sums) const
+void Scaler::makeSpans()
 {
-    const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
-    const Weight *const weights = m_columnWeights.data();
+    const std::uint32_t stride = static_cast<std::uint32_t>(m_bytesPerPixel);
+    m_spans.reserve(m_columns.size());
     for (const Column &column : m_columns) {
-        std::uint64_t blue = 0;
-        std::uint64_t green = 0;
-        std::uint64_t red = 0;
-        const Weight *weight = weights + column.first;
-        for (const Weight *end = weight + column.count; weight != end; ++weight) {
-            const Sample *pixel = samples + std::size_t{weight->source} * stride;
-            blue += std::uint64_t{weight->weight} * pixel[0];
-            green += std::uint64_t{weight->weight} * pixel[1];
-            red += std::uint64_t{weight->weight} * pixel[2];
+        const Weight &first = m_columnWeights[column.first];
+        const Weight &last = m_columnWeights[column.first + column.count - 1];
+        if (column.count == 1) {
+            // The pixel after the only one, of no weight.
+            m_spans.push_back({first.source / stride, first.source / stride + 1, first.weight, 0});
+        } else {
+            m_spans.push_back({first.source / stride, last.source / stride, first.weight, last.weight});
         }
-        sums[0] = blue;
-        sums[1] = green;
-        sums[2] = red;
-        sums += Channels;
     }
 }
 
-void Scaler::writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor)
+QRgb *Scaler::targetLine(qint64 streamRow)
 {
     const auto y = static_cast<int>(m_topRowFirst ? streamRow : m_target.height() - 1 - streamRow);
-    auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
-    const Divider divide(divisor);
-    for (int x = 0; x < m_target.width(); ++x, sums += Channels)
-        line[x] = qRgb(static_cast<int>(divide(sums[2])), static_cast<int>(divide(sums[1])),
-                       static_cast<int>(divide(sums[0])));
+    return reinterpret_cast<QRgb *>(m_picture.scanLine(y));
 }
 
-void Scaler::writeRow(qint64 streamRow, const std::uint32_t *sums, std::uint32_t divisor)
+void Scaler::copyRow(const uchar *pixels)
 {
-    const auto y = static_cast<int>(m_topRowFirst ? streamRow : m_target.height() - 1 - streamRow);
-    auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
-    std::int32_t *channels = m_quotients.data();
-    const Divider32 divide(divisor);
-    divide(sums, channels, m_quotients.size());
-    for (int x = 0; x < m_target.width(); ++x, channels += Channels)
-        line[x] = qRgb(channels[2], channels[1], channels[0]);
+    QRgb *line = targetLine(m_rowsAdded);
+    const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+    for (int x = 0; x < m_target.width(); ++x, pixels += stride)
+        line[x] = qRgb(pixels[2], pixels[1], pixels[0]);
 }
 
-void Scaler::reduceGrowingRow(const uchar *pixels, std::uint32_t *sums)
+template <class Sum, class Sample>
+void Scaler::reduceRow(const Sample *samples, Sum *sums)
 {
-    if (m_growLeft.empty()) {
-        // Columns that shrink or keep their number: the general way.
-        reduceRow(pixels, m_rowSums.data());
-        std::copy(m_rowSums.begin(), m_rowSums.end(), sums);
-        return;
-    }
-    const auto total = static_cast<std::uint32_t>(m_columnTotal);
-    const std::size_t width = m_growLeft.size();
-    for (std::size_t i = 0; i < width; ++i, sums += Channels) {
-        const uchar *left = pixels + m_growLeft[i];
-        const uchar *right = pixels + m_growRight[i];
-        const std::uint32_t second = m_growWeight[i];
-        const std::uint32_t first = total - second;
-        sums[0] = left[0] * first + right[0] * second;
-        sums[1] = left[1] * first + right[1] * second;
-        sums[2] = left[2] * first + right[2] * second;
-    }
-}
-
-template <class Acc, class Whole>
-void Scaler::addRowShrinking(const uchar *pixels, Acc *part, Whole *whole)
-{
-    // Source row j covers [j * target, (j + 1) * target) of the axis, target
-    // row t covers [t * source, (t + 1) * source). A row inside one target row
-    // counts with its whole height, so those rows are added up unweighted and
-    // multiplied once; only a row that straddles two target rows is split.
-    const qint64 source = m_source.height();
-    const qint64 target = m_target.height();
-    const qint64 start = m_rowsAdded * target;
-    const qint64 end = start + target;
-    const qint64 boundary = (m_targetRow + 1) * source;
-    const std::size_t samples = static_cast<std::size_t>(m_source.width()) * static_cast<std::size_t>(m_bytesPerPixel);
-
-    if (end <= boundary) {
-        for (std::size_t i = 0; i < samples; ++i)
-            whole[i] = static_cast<Whole>(whole[i] + pixels[i]);
-        if (end < boundary)
-            return;
+    const Weight *const weights = m_columnWeights.data();
+    if constexpr (std::is_same_v<Sample, std::uint32_t>) {
+        run<reduceSpans<Sum>>(samples, static_cast<std::size_t>(m_bytesPerPixel),
+                              static_cast<const Span *>(m_spans.data()), m_spans.size(), sums,
+                              static_cast<std::uint32_t>(m_target.width()));
     } else {
-        const auto share = static_cast<Acc>(boundary - start);
-        for (std::size_t i = 0; i < samples; ++i)
-            part[i] += share * pixels[i];
+        for (const Column &column : m_columns) {
+            Sum blue = 0;
+            Sum green = 0;
+            Sum red = 0;
+            const Weight *weight = weights + column.first;
+            for (const Weight *end = weight + column.count; weight != end; ++weight) {
+                const Sample *pixel = samples + weight->source;
+                blue += Sum{weight->weight} * pixel[0];
+                green += Sum{weight->weight} * pixel[1];
+                red += Sum{weight->weight} * pixel[2];
+            }
+            sums[0] = blue;
+            sums[1] = green;
+            sums[2] = red;
+            sums[3] = 0;
+            sums += SumLanes;
+        }
     }
-    const auto height = static_cast<Acc>(target);
-    for (std::size_t i = 0; i < samples; ++i)
-        part[i] += height * whole[i];
-    reduceRow(part, m_rowSums.data());
-    writeRow(m_targetRow, m_rowSums.data(), m_columnTotal * static_cast<std::uint64_t>(source));
-    std::fill(whole, whole + samples, Whole{0});
-    if (end > boundary) {
-        // The rest of a straddling row starts the next target row.
-        const auto rest = static_cast<Acc>(end - boundary);
-        for (std::size_t i = 0; i < samples; ++i)
-            part[i] = rest * pixels[i];
-    } else {
-        std::fill(part, part + samples, Acc{0});
-    }
-    ++m_targetRow;
 }
 
+template <class Sum>
+void Scaler::writeRow(qint64 streamRow, const Sum *sums)
+{
+    QRgb *line = targetLine(streamRow);
+    const auto width = static_cast<std::size_t>(m_target.width());
+    if constexpr (std::is_same_v<Sum, std::uint32_t>) {
+        const auto half = static_cast<std::uint32_t>(m_divisor / 2);
+        const double inverse = std::nextafter(1.0 / static_cast<double>(m_divisor), 2.0);
+        run<divideNarrow>(sums, line, width, half, inverse);
+    } else {
+        const Divider divide(m_divisor);
+        for (std::size_t x = 0; x < width; ++x, sums += SumLanes)
+            line[x] = qRgb(static_cast<int>(divide(sums[2])), static_cast<int>(divide(sums[1])),
+                           static_cast<int>(divide(sums[0])));
+    }
+}
+
+template <class Sum>
 void Scaler::addRowGrowing(const uchar *pixels)
 {
-    if (m_narrowGrowth) {
-        std::swap(m_reduced32[0], m_reduced32[1]);
-        reduceGrowingRow(pixels, m_reduced32[1].data());
+    auto &reduced = [this]() -> auto &
+    {
+        if constexpr (std::is_same_v<Sum, std::uint32_t>)
+            return m_reduced32;
+        else
+            return m_reduced64;
+    }
+    ();
+    std::swap(reduced[0], reduced[1]);
+    Sum *sums = reduced[1].data();
+    if (m_growLeft.empty()) {
+        reduceRow(pixels, sums);
     } else {
-        std::swap(m_reduced[0], m_reduced[1]);
-        reduceRow(pixels, m_reduced[1].data());
+        // Columns that grow: each target pixel between two source pixels.
+        const auto total = static_cast<Sum>(m_columnTotal);
+        const std::size_t width = m_growLeft.size();
+        for (std::size_t i = 0; i < width; ++i, sums += SumLanes) {
+            const uchar *left = pixels + m_growLeft[i];
+            const uchar *right = pixels + m_growRight[i];
+            const Sum second = m_growWeight[i];
+            const Sum first = total - second;
+            sums[0] = left[0] * first + right[0] * second;
+            sums[1] = left[1] * first + right[1] * second;
+            sums[2] = left[2] * first + right[2] * second;
+            sums[3] = 0;
+        }
     }
     const qint64 source = m_source.height();
     const qint64 target = m_target.height();
-    const auto total = static_cast<std::uint64_t>(2 * target);
-    const std::size_t samples = m_rowSums.size();
+    const auto total = static_cast<Sum>(2 * target);
+    Sum *out = [this] {
+        if constexpr (std::is_same_v<Sum, std::uint32_t>)
+            return m_rowSums32.data();
+        else
+            return m_rowSums64.data();
+    }();
+    const std::size_t samples = static_cast<std::size_t>(m_target.width()) * SumLanes;
     // Every target row whose lower neighbour (or only row) is this one.
     for (; m_targetRow < target; ++m_targetRow) {
         const Between at = between(m_targetRow, source, target);
         const qint64 last = at.second > 0 ? qint64{at.first} + 1 : qint64{at.first};
         if (last != m_rowsAdded)
             break;
-        if (m_narrowGrowth) {
-            const std::uint32_t *below = m_reduced32[1].data();
-            const std::uint32_t *above = m_reduced32[0].data();
-            const auto second = static_cast<std::uint32_t>(at.second);
-            const auto first = static_cast<std::uint32_t>(total - at.second);
-            std::uint32_t *blend = m_blend32.data();
-            if (second == 0) {
-                for (std::size_t i = 0; i < samples; ++i)
-                    blend[i] = below[i] * first;
-            } else {
-                for (std::size_t i = 0; i < samples; ++i)
-                    blend[i] = above[i] * first + below[i] * second;
+        const auto second = static_cast<Sum>(at.second);
+        if (second == 0)
+            run<scale<Sum>>(reduced[1].data(), out, samples, total);
+        else
+            run<blend<Sum>>(reduced[0].data(), reduced[1].data(), out, samples, static_cast<Sum>(total - second),
+                            second);
+        writeRow(m_targetRow, out);
+    }
+}
+
+template <class Sum, class Acc, class Whole>
+void Scaler::closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint64_t rest)
+{
+    Acc *part = nullptr;
+    Whole *whole = nullptr;
+    if constexpr (std::is_same_v<Acc, std::uint64_t>)
+        part = m_part64.data();
+    else
+        part = m_part32.data();
+    if constexpr (std::is_same_v<Whole, std::uint16_t>)
+        whole = m_whole16.data();
+    else if constexpr (std::is_same_v<Whole, std::uint32_t>)
+        whole = m_whole32.data();
+    else
+        whole = m_whole64.data();
+    const auto height = static_cast<Acc>(m_target.height());
+    if (m_wholeRows > 0)
+        run<closeWithWhole<Acc, Whole>>(pixels, part, static_cast<const Whole *>(whole), m_samples,
+                                        static_cast<Acc>(share), height);
+    else
+        run<close<Acc>>(pixels, part, m_samples, static_cast<Acc>(share));
+    if constexpr (std::is_same_v<Sum, std::uint32_t>) {
+        reduceRow(static_cast<const Acc *>(part), m_rowSums32.data());
+        writeRow(m_targetRow, m_rowSums32.data());
+    } else {
+        reduceRow(static_cast<const Acc *>(part), m_rowSums64.data());
+        writeRow(m_targetRow, m_rowSums64.data());
+    }
+    if (m_wholeRows > 0)
+        run<openWithWhole<Acc, Whole>>(pixels, part, whole, m_samples, static_cast<Acc>(rest));
+    else
+        run<open<Acc>>(pixels, part, m_samples, static_cast<Acc>(rest));
+    m_wholeRows = 0;
+    ++m_targetRow;
+}
+
+template <class Sum, class Acc, class Whole>
+void Scaler::addRowShrinking(const uchar *pixels, const uchar *indices)
+{
+    // Source row j covers [j * target, (j + 1) * target) of the axis, target
+    // row t covers [t * source, (t + 1) * source). A row inside one target row
+    // counts with its whole height, so those rows are added up unweighted and
+    // multiplied once; the row that ends a target row is added with its share,
+    // and what it has left over starts the next one.
+    const qint64 start = m_rowsAdded * m_target.height();
+    const qint64 end = start + m_target.height();
+    const qint64 boundary = (m_targetRow + 1) * m_source.height();
+    if (end < boundary) {
+        if constexpr (std::is_same_v<Whole, std::uint16_t>) {
+            if (indices) {
+                run<addWholeIndexed>(indices, static_cast<const std::uint64_t *>(m_spread.data()), m_whole16.data(),
+                                     static_cast<std::size_t>(m_source.width()));
+                ++m_wholeRows;
+                return;
             }
-            writeRow(m_targetRow, m_blend32.data(), static_cast<std::uint32_t>(m_columnTotal * total));
-            continue;
         }
-        const std::uint64_t *below = m_reduced[1].data();
-        const std::uint64_t *above = m_reduced[0].data();
-        if (at.second == 0) {
-            for (std::size_t i = 0; i < samples; ++i)
-                m_blend[i] = below[i] * total;
-        } else {
-            for (std::size_t i = 0; i < samples; ++i)
-                m_blend[i] = above[i] * (total - at.second) + below[i] * at.second;
-        }
-        writeRow(m_targetRow, m_blend.data(), m_columnTotal * total);
+        Whole *whole = nullptr;
+        if constexpr (std::is_same_v<Whole, std::uint16_t>)
+            whole = m_whole16.data();
+        else if constexpr (std::is_same_v<Whole, std::uint32_t>)
+            whole = m_whole32.data();
+        else
+            whole = m_whole64.data();
+        run<addWhole<Whole>>(pixels, whole, m_samples);
+        ++m_wholeRows;
+        return;
+    }
+    closeTargetRow<Sum, Acc, Whole>(pixels, static_cast<std::uint64_t>(boundary - start),
+                                    static_cast<std::uint64_t>(end - boundary));
+}
+
+void Scaler::addRowOf(const uchar *pixels, const uchar *indices)
+{
+    if (!m_shrinkingRows) {
+        if (m_narrowSums)
+            addRowGrowing<std::uint32_t>(pixels);
+        else
+            addRowGrowing<std::uint64_t>(pixels);
+    } else if (m_wideRowSums) {
+        addRowShrinking<std::uint64_t, std::uint64_t, std::uint64_t>(pixels, nullptr);
+    } else if (m_narrowSums) {
+        if (m_narrowWhole)
+            addRowShrinking<std::uint32_t, std::uint32_t, std::uint16_t>(pixels, indices);
+        else
+            addRowShrinking<std::uint32_t, std::uint32_t, std::uint32_t>(pixels, nullptr);
+    } else if (m_narrowWhole) {
+        addRowShrinking<std::uint64_t, std::uint32_t, std::uint16_t>(pixels, indices);
+    } else {
+        addRowShrinking<std::uint64_t, std::uint32_t, std::uint32_t>(pixels, nullptr);
     }
 }
 
@@ -346,21 +549,45 @@ void Scaler::addRow(const uchar *pixels)
 {
     if (m_picture.isNull() || m_rowsAdded >= m_source.height())
         return;
+    if (m_source == m_target)
+        copyRow(pixels); // at its own size a row is only copied
+    else
+        addRowOf(pixels, nullptr);
+    ++m_rowsAdded;
+}
+
+void Scaler::setPalette(const std::uint32_t *colours, int count)
+{
+    m_palette.assign(256, 0);
+    m_spread.assign(256, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::clamp(count, 0, 256)); ++i) {
+        const std::uint32_t colour = colours[i];
+        m_palette[i] = colour;
+        m_spread[i] = (colour & 0xffU) | (std::uint64_t{(colour >> 8) & 0xffU} << 16)
+                      | (std::uint64_t{(colour >> 16) & 0xffU} << 32);
+    }
+    m_colours.resize(static_cast<std::size_t>(m_source.width()) * 4);
+}
+
+void Scaler::addIndexedRow(const uchar *indices)
+{
+    if (m_picture.isNull() || m_rowsAdded >= m_source.height())
+        return;
+    const auto width = static_cast<std::size_t>(m_source.width());
     if (m_source == m_target) {
-        // At its own size a row is only copied.
-        const auto y = static_cast<int>(m_topRowFirst ? m_rowsAdded : m_target.height() - 1 - m_rowsAdded);
-        auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
-        const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
-        for (int x = 0; x < m_target.width(); ++x, pixels += stride)
-            line[x] = qRgb(pixels[2], pixels[1], pixels[0]);
-    } else if (!m_shrinkingRows) {
-        addRowGrowing(pixels);
-    } else if (m_wideSums) {
-        addRowShrinking(pixels, m_sums64[0].data(), m_sums64[1].data());
-    } else if (!m_whole16.empty()) {
-        addRowShrinking(pixels, m_sums32[0].data(), m_whole16.data());
+        QRgb *line = targetLine(m_rowsAdded);
+        for (std::size_t x = 0; x < width; ++x)
+            line[x] = 0xff000000U | (m_palette[indices[x]] & 0xffffffU);
     } else {
-        addRowShrinking(pixels, m_sums32[0].data(), m_sums32[1].data());
+        // A row that the plain sums take whole is added straight from its
+        // indices; any other needs its colours.
+        const bool plain = m_shrinkingRows && !m_wideRowSums && m_narrowWhole && m_bytesPerPixel == 4
+                           && (m_rowsAdded + 1) * m_target.height() < (m_targetRow + 1) * m_source.height();
+        if (!plain) {
+            for (std::size_t x = 0; x < width; ++x)
+                std::memcpy(m_colours.data() + 4 * x, &m_palette[indices[x]], 4);
+        }
+        addRowOf(m_colours.data(), plain ? indices : nullptr);
     }
     ++m_rowsAdded;
 }

@@ -5,7 +5,6 @@
 #include <QSize>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // Scales a picture that arrives one row at a time straight into a picture of
@@ -16,7 +15,9 @@
 // pixel, in integers, and each sum is rounded once at the end); an axis that
 // grows is interpolated linearly between the two nearest source pixels, their
 // centres aligned; an axis of equal size is copied. All of it on the calling
-// thread.
+// thread. Every sum is exact, so the width of the integers it is made in (32
+// bits where the largest sum fits them, else 64) and the processor's vector
+// instructions never change a pixel.
 class Scaler
 {
 public:
@@ -31,6 +32,14 @@ public:
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
 
+    // The colours of the palette that addIndexedRow looks up, as four pixel
+    // bytes each (blue, green, red, a fourth ignored); at most 256. Needs a
+    // scaler of four bytes a pixel.
+    void setPalette(const std::uint32_t *colours, int count);
+    // Adds the next row as one palette index a pixel, each below the count
+    // of setPalette's colours: the same as adding the row of their colours.
+    void addIndexedRow(const uchar *indices);
+
     // The scaled picture, once every row has been added; null if the memory
     // for it could not be had.
     [[nodiscard]] QImage takePicture();
@@ -38,10 +47,10 @@ public:
     // Whether the target picture could be made at all.
     [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
 
-private:
+    // How the source's columns make the target's, as the kernels read them.
     struct Weight
     {
-        std::uint32_t source; // index of a source pixel, or sample
+        std::uint32_t source; // the first sample of a source pixel in its row
         std::uint32_t weight;
     };
     struct Column
@@ -49,51 +58,85 @@ private:
         std::uint32_t first; // into m_columnWeights
         std::uint32_t count;
     };
+    // The same for the sums of a row: a column is its first and last source
+    // pixel, each with its weight, and the whole pixels between them.
+    struct Span
+    {
+        std::uint32_t first;
+        std::uint32_t last;
+        std::uint32_t firstWeight;
+        std::uint32_t lastWeight;
+    };
 
+private:
     void makeColumns();
-    template <class Sample>
-    void reduceRow(const Sample *samples, std::uint64_t *sums) const;
-    void writeRow(qint64 streamRow, const std::uint64_t *sums, std::uint64_t divisor);
-    void writeRow(qint64 streamRow, const std::uint32_t *sums, std::uint32_t divisor);
-    void reduceGrowingRow(const uchar *pixels, std::uint32_t *sums);
-    template <class Acc, class Whole>
-    void addRowShrinking(const uchar *pixels, Acc *part, Whole *whole);
+    void makeSpans();
+    [[nodiscard]] QRgb *targetLine(qint64 streamRow);
+    void copyRow(const uchar *pixels);
+    template <class Sum, class Sample>
+    void reduceRow(const Sample *samples, Sum *sums);
+    template <class Sum>
+    void writeRow(qint64 streamRow, const Sum *sums);
+    template <class Sum>
     void addRowGrowing(const uchar *pixels);
+    template <class Sum, class Acc, class Whole>
+    void addRowShrinking(const uchar *pixels, const uchar *indices);
+    template <class Sum, class Acc, class Whole>
+    void closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint64_t rest);
+    void addRowOf(const uchar *pixels, const uchar *indices);
 
     QSize m_source;
     QSize m_target;
     bool m_topRowFirst;
     int m_bytesPerPixel;
+    std::size_t m_samples;       // bytes of a source row
     bool m_shrinkingRows;        // fewer or as many target rows as source rows
-    bool m_wideSums;             // the row sums need 64 bits
-    bool m_narrowGrowth = false; // growing rows whose sums fit 32 bits
+    bool m_narrowSums = false;   // every sum of a target pixel fits 32 bits
+    bool m_wideRowSums = false;  // the vertical sums of a source column need 64 bits
+    bool m_narrowWhole = false;  // the plain sums fit 16 bits
+    std::uint64_t m_divisor = 1; // the weights of every target pixel add up to this
 
     std::vector<Column> m_columns;
     std::vector<Weight> m_columnWeights;
     std::uint64_t m_columnTotal = 1; // the weights of every column add up to this
+    std::vector<Span> m_spans;
 
     // Shrinking rows: per byte of a source row, the weighted sums of the rows
-    // that share the target row being made with others, and the plain sums of
-    // those that lie wholly in it.
-    std::vector<std::uint32_t> m_sums32[2];
-    std::vector<std::uint64_t> m_sums64[2];
+    // that share the target row being made with others (m_part*), the plain
+    // sums of those that lie wholly in it (m_whole*), and the target row's
+    // vertical sums once it is complete (m_closed*).
+    std::vector<std::uint32_t> m_part32;
+    std::vector<std::uint32_t> m_closed32;
+    std::vector<std::uint64_t> m_part64;
+    std::vector<std::uint64_t> m_closed64;
     // The plain sums in 16 bits, where no target row holds more than 256
-    // whole source rows.
+    // whole source rows, else in the width of the weighted ones.
     std::vector<std::uint16_t> m_whole16;
+    std::vector<std::uint32_t> m_whole32;
+    std::vector<std::uint64_t> m_whole64;
+    qint64 m_wholeRows = 0; // whole source rows in the target row being made
     qint64 m_targetRow = 0; // in stream order
+    qint64 m_rowsAdded = 0;
+
     // Growing rows: the two latest source rows reduced to the target width.
-    std::vector<std::uint64_t> m_reduced[2];
-    std::vector<std::uint64_t> m_blend;
     std::vector<std::uint32_t> m_reduced32[2];
-    std::vector<std::uint32_t> m_blend32;
-    std::vector<std::int32_t> m_quotients;
+    std::vector<std::uint64_t> m_reduced64[2];
     // A growing axis of columns, for the fast path: the byte offsets of the
     // two pixels each target pixel lies between, and the second one's weight.
     std::vector<std::uint32_t> m_growLeft;
     std::vector<std::uint32_t> m_growRight;
     std::vector<std::uint32_t> m_growWeight;
 
-    std::vector<std::uint64_t> m_rowSums; // one target row before division
-    qint64 m_rowsAdded = 0;
+    // One target row before division.
+    std::vector<std::uint32_t> m_rowSums32;
+    std::vector<std::uint64_t> m_rowSums64;
+
+    // Indexed rows: the palette, the same colours spread to one 16-bit lane a
+    // channel (so that one 64-bit addition adds a pixel's three channels to
+    // the plain sums), and a row of looked-up colours.
+    std::vector<std::uint32_t> m_palette;
+    std::vector<std::uint64_t> m_spread;
+    std::vector<uchar> m_colours;
+
     QImage m_picture;
 };
