@@ -2,35 +2,12 @@
 // is asked for, so that no display is needed.
 
 #include "benchwindow.h"
+#include "failurewatch.h"
 #include "pictures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
-#include <vector>
-
-namespace {
-
-// Reports on the console as usual and remembers whether a benchmark failed (a
-// picture refused, say), so that such a run ends with a failure status.
-class FailureWatch : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            m_failed = m_failed || run.error_occurred;
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    [[nodiscard]] bool failed() const { return m_failed; }
-
-private:
-    bool m_failed = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -19,17 +20,23 @@ QTemporaryDir &root()
     return dir;
 }
 
+// The palette of the 8-bit pictures.
+QList<QRgb> palette()
+{
+    QList<QRgb> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(i, 255 - i, (i * 7) & 0xFF);
+    return colours;
+}
+
 // A picture with detail everywhere, so that no part of it is a flat fill that a
 // decoder or a scaler could take a shortcut over.
 QImage pattern(const BenchPicture &picture)
 {
-    const QSize size(picture.side, picture.side);
+    const QSize size(picture.width, picture.height);
     if (picture.bitsPerPixel == 8) {
         QImage image(size, QImage::Format_Indexed8);
-        QList<QRgb> colours(256);
-        for (int i = 0; i < 256; ++i)
-            colours[i] = qRgb(i, 255 - i, (i * 7) & 0xFF);
-        image.setColorTable(colours);
+        image.setColorTable(palette());
         for (int y = 0; y < size.height(); ++y) {
             uchar *line = image.scanLine(y);
             for (int x = 0; x < size.width(); ++x)
@@ -49,36 +56,113 @@ QImage pattern(const BenchPicture &picture)
     return image;
 }
 
-// The bits per pixel that a bitmap file's header states.
-int bitsPerPixelOf(const QString &path)
+void append(QByteArray &bytes, quint32 value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An RLE8 bitmap as a drawing program writes one: every row runs of 1 to 60
+// pixels of one colour, every fourth stretch a literal run of 3 to 20 pixels,
+// and an end of line.
+QByteArray rle8(const BenchPicture &picture)
+{
+    QByteArray stream;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0, k = 0; x < picture.width; ++k) {
+            const int left = picture.width - x;
+            int count = 0;
+            if (k % 4 == 3 && left >= 3) {
+                count = std::min(3 + (k * 5 + y) % 18, left);
+                stream += '\0';
+                stream += static_cast<char>(count);
+                for (int i = 0; i < count; ++i)
+                    stream += static_cast<char>(((x + i) ^ y) & 0xff);
+                if (count & 1)
+                    stream += '\0';
+            } else {
+                count = std::min(1 + (k * 13 + y * 7) % 60, left);
+                stream += static_cast<char>(count);
+                stream += static_cast<char>((k * 37 + y) & 0xff);
+            }
+            x += count;
+        }
+        stream += QByteArray("\0\0", 2);
+    }
+    stream += QByteArray("\0\1", 2);
+
+    constexpr quint32 PixelOffset = 14 + 40 + 256 * 4;
+    QByteArray file("BM");
+    append(file, PixelOffset + static_cast<quint32>(stream.size()), 4);
+    append(file, 0, 4);
+    append(file, PixelOffset, 4);
+    for (const quint32 field : {40U, static_cast<quint32>(picture.width), static_cast<quint32>(picture.height)})
+        append(file, field, 4);
+    append(file, 1, 2);
+    append(file, 8, 2);
+    for (const quint32 field : {1U, static_cast<quint32>(stream.size()), 2835U, 2835U, 256U, 0U})
+        append(file, field, 4);
+    for (const QRgb colour : palette()) {
+        append(file, colour & 0xffffffU, 3);
+        append(file, 0, 1);
+    }
+    return file + stream;
+}
+
+// The bits per pixel and the compression that a bitmap file's header states.
+std::pair<int, int> formatOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray header = file.read(30);
-    if (header.size() < 30)
-        return 0;
-    return qFromLittleEndian<quint16>(header.constData() + 28);
+        return {0, -1};
+    const QByteArray header = file.read(34);
+    if (header.size() < 34)
+        return {0, -1};
+    return {qFromLittleEndian<quint16>(header.constData() + 28),
+            static_cast<int>(qFromLittleEndian<quint32>(header.constData() + 30))};
+}
+
+bool write(const BenchPicture &picture, const QString &path)
+{
+    if (picture.rle) {
+        QFile file(path);
+        const QByteArray bytes = rle8(picture);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    return pattern(picture).save(path, "BMP");
 }
 
 } // namespace
 
-QString folderOf(const BenchPicture &picture)
+QString nameOf(const BenchPicture &picture)
 {
-    return root().filePath(QStringLiteral("%1x%1-%2").arg(picture.side).arg(picture.bitsPerPixel));
+    return QStringLiteral("%1x%2/%3bit%4")
+        .arg(picture.width)
+        .arg(picture.height)
+        .arg(picture.bitsPerPixel)
+        .arg(picture.rle ? QStringLiteral("-rle") : QString());
 }
 
-bool writeBenchPictures()
+QString folderOf(const BenchPicture &picture)
+{
+    return root().filePath(nameOf(picture).replace(QLatin1Char('/'), QLatin1Char('-')));
+}
+
+QString pathOf(const BenchPicture &picture)
+{
+    return QDir(folderOf(picture)).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
+}
+
+bool writeBenchPictures(std::span<const BenchPicture> pictures)
 {
     if (!root().isValid())
         return false;
-    return std::ranges::all_of(BenchPictures, [](const BenchPicture &picture) {
-        const QString folder = folderOf(picture);
-        const QString path = QDir(folder).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
-        if (QDir().mkpath(folder) && pattern(picture).save(path, "BMP") && bitsPerPixelOf(path) == picture.bitsPerPixel)
+    return std::ranges::all_of(pictures, [](const BenchPicture &picture) {
+        const QString path = pathOf(picture);
+        const std::pair<int, int> stated{picture.bitsPerPixel, picture.rle ? 1 : 0};
+        if (QDir().mkpath(folderOf(picture)) && write(picture, path) && formatOf(path) == stated)
             return true;
-        std::fprintf(stderr, "Cannot write the %d-bit %dx%d bitmap %s\n", picture.bitsPerPixel, picture.side,
-                     picture.side, qPrintable(path));
+        std::fprintf(stderr, "Cannot write the %s bitmap %s\n", qPrintable(nameOf(picture)), qPrintable(path));
         return false;
     });
 }

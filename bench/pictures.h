@@ -4,31 +4,45 @@
 #include <QString>
 
 #include <array>
+#include <span>
 
-// The bitmaps the view benchmarks load: every size at every depth, each written
-// once at start into a folder of its own under a temporary folder, under the
-// file name of the view that a picture click shows.
+// The bitmaps the view benchmarks load, each written once at start into a
+// folder of its own under a temporary folder, under the file name of the view
+// that a picture click shows: squares at every size and depth, a screen's
+// size, and 8-bit pictures compressed with RLE.
 struct BenchPicture
 {
-    int side;
+    int width;
+    int height;
     int bitsPerPixel;
+    bool rle = false;
 };
 
-inline constexpr std::array<BenchPicture, 6> BenchPictures{{
-    {800, 24},
-    {800, 8},
-    {4000, 24},
-    {4000, 8},
-    {8000, 24},
-    {8000, 8},
+inline constexpr std::array<BenchPicture, 10> BenchPictures{{
+    {800, 800, 24},
+    {800, 800, 8},
+    {1920, 1080, 24},
+    {1920, 1080, 8},
+    {1920, 1080, 8, true},
+    {4000, 4000, 24},
+    {4000, 4000, 8},
+    {8000, 8000, 24},
+    {8000, 8000, 8},
+    {8000, 8000, 8, true},
 }};
+
+// The picture's name in benchmark names and folders: "1920x1080/24bit",
+// "8000x8000/8bit-rle".
+[[nodiscard]] QString nameOf(const BenchPicture &picture);
+// The path of the picture's bitmap, once written.
+[[nodiscard]] QString pathOf(const BenchPicture &picture);
 
 // The picture area of the main window in device pixels at a device pixel ratio
 // of 1: the size every view is scaled to.
 inline constexpr QSize PictureAreaSize{801, 817};
 
-// Writes every bitmap; returns false when one cannot be written as asked.
-[[nodiscard]] bool writeBenchPictures();
+// Writes the bitmaps; returns false when one cannot be written as asked.
+[[nodiscard]] bool writeBenchPictures(std::span<const BenchPicture> pictures = BenchPictures);
 
 // Hostile files that the loader must refuse quickly and in bounded memory:
 // their names, and the path of each once written.

@@ -9,8 +9,9 @@ import re
 import sys
 
 
-# The most a view switch may take of Qt's path, by side and depth.
-GOALS = {(800, 24): 0.6, (800, 8): 0.6, (4000, 24): 0.25, (4000, 8): 0.25, (8000, 24): 0.2, (8000, 8): 0.3}
+# The most a view switch may take of Qt's path, by picture.
+GOALS = {"800x800/24bit": 0.6, "800x800/8bit": 0.6, "4000x4000/24bit": 0.25, "4000x4000/8bit": 0.25,
+         "8000x8000/24bit": 0.2, "8000x8000/8bit": 0.3}
 
 
 def medians(path):
@@ -38,14 +39,16 @@ def main():
     missed = 0
     paths = []
     for name in figures:
-        match = re.fullmatch(r"QtPath/(\d+)x\d+/(\d+)bit(/real_time)?", name)
+        match = re.fullmatch(r"QtPath/((\d+)x(\d+)/(\d+)bit(-rle)?)(/real_time)?", name)
         if match:
-            paths.append((int(match.group(1)), -int(match.group(2)), name))
-    for side, depth, name in sorted(paths):
+            order = (int(match.group(2)) * int(match.group(3)), bool(match.group(5)), -int(match.group(4)))
+            paths.append((order, match.group(1), name))
+    for _, picture, name in sorted(paths):
         path = figures[name]
         switch = figures.get(name.replace("QtPath/", "ViewSwitch/"))
-        label = f"{side}x{side} {-depth}-bit"
-        goal = GOALS.get((side, -depth))
+        size, depth = picture.split("/")
+        label = f"{size} {depth.replace('bit', '-bit').replace('-rle', ' RLE')}"
+        goal = GOALS.get(picture)
         if path is None or switch is None:
             print(f"| {label} | {fmt(path)} | {fmt(switch)} | not measured | {goal} |")
             missed += 1

@@ -20,11 +20,6 @@
 
 namespace {
 
-QString nameOf(const char *what, const BenchPicture &picture)
-{
-    return QStringLiteral("%1/%2x%2/%3bit").arg(QLatin1String(what)).arg(picture.side).arg(picture.bitsPerPixel);
-}
-
 void viewSwitch(benchmark::State &state, BenchPicture picture)
 {
     PictureBox &imgShow = *benchWindow().imgShow;
@@ -45,7 +40,7 @@ void viewSwitch(benchmark::State &state, BenchPicture picture)
 
 void qtPath(benchmark::State &state, BenchPicture picture)
 {
-    const QString path = QDir(folderOf(picture)).filePath(QString::fromLatin1(fileName(ViewPicture::ZoomInBox)));
+    const QString path = pathOf(picture);
     // Qt's reader would refuse the largest bitmaps at its default limit.
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(0);
@@ -89,7 +84,8 @@ void registerViewBenchmarks()
 {
     for (const BenchPicture &picture : BenchPictures) {
         for (auto [what, function] : {std::pair{"QtPath", &qtPath}, std::pair{"ViewSwitch", &viewSwitch}}) {
-            benchmark::RegisterBenchmark(qPrintable(nameOf(what, picture)), function, picture)
+            const QString name = QLatin1String(what) + QLatin1Char('/') + nameOf(picture);
+            benchmark::RegisterBenchmark(qPrintable(name), function, picture)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }

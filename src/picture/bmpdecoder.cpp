@@ -782,12 +782,100 @@ QImage Decoder::decodeRows()
     return scaler.takePicture();
 }
 
-// An RLE stream, code by code, drawn into a RunScaler: every code costs the
-// same whatever it draws or skips, but for the pixels a literal run holds.
+// An RLE picture of few enough pixels drawn row by row, each row into a row of
+// colours that the row scaler takes as the file's other rows: faster than
+// scaling run by run where every row is worth drawing out, and bounded all the
+// same, as no row is drawn more than once.
+class DrawnRows
+{
+public:
+    DrawnRows(QSize source, QSize target, QRgb blank)
+        : m_scaler(source, target, false, 3)
+        , m_height(source.height())
+        , m_blankRow(static_cast<std::size_t>(source.width()) * 3 + 1)
+    {
+        for (int x = 0; x < source.width(); ++x)
+            storePixel(m_blankRow.data(), x, bytesOf(blank));
+        m_row = m_blankRow;
+    }
+
+    [[nodiscard]] bool hasPicture() const { return m_scaler.hasPicture(); }
+
+    void fill(qint64 from, qint64 to, QRgb colour)
+    {
+        uchar *row = m_row.data();
+        const quint32 pixel = bytesOf(colour);
+        // Eight pixels at a time as three words, then one by one.
+        std::array<uchar, 28> eight = {};
+        for (qint64 x = 0; x < 8; ++x)
+            storePixel(eight.data(), x, pixel);
+        qint64 x = from;
+        for (; x + 8 <= to; x += 8)
+            std::memcpy(row + 3 * x, eight.data(), 24);
+        for (; x < to; ++x)
+            storePixel(row, x, pixel);
+        endAt(to);
+    }
+    void alternate(qint64 from, qint64 to, QRgb first, QRgb second)
+    {
+        uchar *row = m_row.data();
+        const std::array<quint32, 2> pixels = {bytesOf(first), bytesOf(second)};
+        for (qint64 x = from; x < to; ++x)
+            storePixel(row, x, pixels[static_cast<std::size_t>((x - from) & 1)]);
+        endAt(to);
+    }
+    void pixels(qint64 from, const QRgb *colours, qint64 count)
+    {
+        uchar *row = m_row.data();
+        for (qint64 i = 0; i < count; ++i)
+            storePixel(row, from + i, bytesOf(colours[i]));
+        endAt(from + count);
+    }
+    void endRows(qint64 count)
+    {
+        count = std::min(count, m_height - m_rows);
+        if (count <= 0)
+            return;
+        m_scaler.addRow(m_row.data());
+        m_row = m_blankRow;
+        for (qint64 k = 1; k < count; ++k)
+            m_scaler.addRow(m_blankRow.data());
+        m_rows += count;
+    }
+
+    [[nodiscard]] QImage takePicture() { return m_scaler.takePicture(); }
+
+private:
+    static quint32 bytesOf(QRgb colour) { return pixelBytes(qRed(colour), qGreen(colour), qBlue(colour)); }
+
+    // A pixel's fourth byte overwrites the next one's first: where a run ends,
+    // that pixel is blank again until a later run draws it.
+    void endAt(qint64 x)
+    {
+        const auto first = static_cast<std::size_t>(3 * x);
+        m_row[first] = m_blankRow[first];
+    }
+
+    Scaler m_scaler;
+    qint64 m_height;
+    qint64 m_rows = 0;
+    std::vector<uchar> m_blankRow; // three bytes a pixel and one to spare, as converted rows are
+    std::vector<uchar> m_row;
+};
+
+// The most pixels an RLE picture is drawn row by row in: at about a
+// nanosecond a pixel to draw and scale, a tenth of a second whatever its
+// stream holds. Larger ones are scaled run by run.
+constexpr qint64 MaxDrawnRlePixels = qint64{8000} * 8000;
+
+// An RLE stream, code by code, drawn into a RunScaler, where every code costs
+// the same whatever it draws or skips but for the pixels a literal run holds,
+// or into DrawnRows.
+template <class Target>
 class RleDecoder
 {
 public:
-    RleDecoder(ChunkReader &reader, const QIODevice &device, RunScaler &scaler, const Header &header,
+    RleDecoder(ChunkReader &reader, const QIODevice &device, Target &scaler, const Header &header,
                const std::vector<QRgb> &palette, const QString &fileName)
         : m_reader(reader)
         , m_device(device)
@@ -944,7 +1032,7 @@ private:
 
     ChunkReader &m_reader;
     const QIODevice &m_device;
-    RunScaler &m_scaler;
+    Target &m_scaler;
     const Header &m_header;
     const std::vector<QRgb> &m_palette;
     const QString &m_fileName;
@@ -959,14 +1047,21 @@ QImage Decoder::decodeRle()
     const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
     // Pixels the stream skips show palette colour 0.
     const QRgb blank = m_palette.empty() ? qRgb(0, 0, 0) : m_palette.front();
+    const auto decode = [&](auto &scaler) {
+        if (!scaler.hasPicture())
+            throw std::bad_alloc();
+        seekPixels();
+        // The longest code: a literal run of 255 pixels of three bytes.
+        ChunkReader reader(m_device, m_header.fileBytes - m_header.pixelOffset, 1024);
+        RleDecoder(reader, m_device, scaler, m_header, m_palette, m_fileName).decode();
+        return scaler.takePicture();
+    };
+    if (m_header.width * m_header.height <= MaxDrawnRlePixels) {
+        DrawnRows rows(source, m_target, blank);
+        return decode(rows);
+    }
     RunScaler scaler(source, m_target, blank);
-    if (!scaler.hasPicture())
-        throw std::bad_alloc();
-    seekPixels();
-    // The longest code: a literal run of 255 pixels of three bytes.
-    ChunkReader reader(m_device, m_header.fileBytes - m_header.pixelOffset, 1024);
-    RleDecoder(reader, m_device, scaler, m_header, m_palette, m_fileName).decode();
-    return scaler.takePicture();
+    return decode(scaler);
 }
 
 QImage Decoder::run()

@@ -98,7 +98,17 @@ RunScaler::RunScaler(QSize source, QSize target, QRgb blank)
     }
     const auto width = static_cast<std::size_t>(m_targetWidth);
     m_sums.resize(width * Channels);
-    if (!m_shrinkingColumns) {
+    if (m_shrinkingColumns) {
+        m_columnOf.resize(static_cast<std::size_t>(m_sourceWidth));
+        m_firstPart.resize(static_cast<std::size_t>(m_sourceWidth));
+        for (qint64 j = 0; j < m_sourceWidth; ++j) {
+            const qint64 low = j * m_targetWidth;
+            const qint64 column = low / m_sourceWidth;
+            m_columnOf[static_cast<std::size_t>(j)] = static_cast<std::uint32_t>(column);
+            m_firstPart[static_cast<std::size_t>(j)] =
+                static_cast<std::uint32_t>(std::min(m_targetWidth, (column + 1) * m_sourceWidth - low));
+        }
+    } else {
         m_growFirst.resize(width);
         m_growSecond.resize(width);
         for (std::size_t i = 0; i < width; ++i) {
@@ -148,8 +158,9 @@ void RunScaler::addFill(Accumulator &to, qint64 from, qint64 end, const Delta &d
     // whole target columns but for the first and the last.
     const qint64 low = from * m_targetWidth;
     const qint64 high = end * m_targetWidth;
-    const qint64 first = low / m_sourceWidth;
-    const qint64 last = (high - 1) / m_sourceWidth;
+    const qint64 first = m_columnOf[static_cast<std::size_t>(from)];
+    const auto lastPixel = static_cast<std::size_t>(end - 1);
+    const qint64 last = qint64{m_columnOf[lastPixel]} + (m_firstPart[lastPixel] < m_targetWidth ? 1 : 0);
     if (first == last) {
         addRange(steps, first, first + 1, times(delta, high - low));
         return;
@@ -230,16 +241,11 @@ void RunScaler::pixels(qint64 from, const QRgb *colours, qint64 count)
                 continue;
             }
             // A source pixel lies in one target column or straddles two.
-            const qint64 low = pixel * m_targetWidth;
-            const qint64 high = low + m_targetWidth;
-            const qint64 first = low / m_sourceWidth;
-            const qint64 last = (high - 1) / m_sourceWidth;
-            if (first == last) {
-                addRange(steps, first, first + 1, times(delta, weight * m_targetWidth));
-            } else {
-                addRange(steps, first, first + 1, times(delta, weight * ((first + 1) * m_sourceWidth - low)));
-                addRange(steps, last, last + 1, times(delta, weight * (high - last * m_sourceWidth)));
-            }
+            const qint64 first = m_columnOf[static_cast<std::size_t>(pixel)];
+            const qint64 part = m_firstPart[static_cast<std::size_t>(pixel)];
+            addRange(steps, first, first + 1, times(delta, weight * part));
+            if (part < m_targetWidth)
+                addRange(steps, first + 1, first + 2, times(delta, weight * (m_targetWidth - part)));
         }
     }
 }

@@ -93,6 +93,11 @@ private:
     // column, and the second one's weight.
     std::vector<std::uint32_t> m_growFirst;
     std::vector<std::int64_t> m_growSecond;
+    // Shrinking columns: for each source column, the target column its left
+    // edge lies in, and how much of it lies there (all of it, the target
+    // width, unless it straddles that column and the next).
+    std::vector<std::uint32_t> m_columnOf;
+    std::vector<std::uint32_t> m_firstPart;
 
     Accumulator m_rows[2]; // the target row being made and the next
     int m_current = 0;

@@ -323,7 +323,7 @@ void Scaler::makeColumns()
 
 void Scaler::makeSpans()
 {
-    const std::uint32_t stride = static_cast<std::uint32_t>(m_bytesPerPixel);
+    const auto stride = static_cast<std::uint32_t>(m_bytesPerPixel);
     m_spans.reserve(m_columns.size());
     for (const Column &column : m_columns) {
         const Weight &first = m_columnWeights[column.first];
