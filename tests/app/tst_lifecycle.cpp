@@ -32,6 +32,14 @@ void LifecycleTest::endingsOfTheApplication_data()
         << "box|H.248 TestSuite Quillmark|The action stopped: there is not enough memory.|1\n"
            "stats|0|\n"
            "picture|none\n";
+#ifdef Q_OS_LINUX
+    // The box is built in the memory that the program kept aside at its start.
+    QTest::newRow("a handler runs out of address space")
+        << "out-of-address-space" << 1
+        << "box|H.248 TestSuite Quillmark|The action stopped: there is not enough memory.|1\n"
+           "stats|0|\n"
+           "picture|none\n";
+#endif
 }
 
 void LifecycleTest::endingsOfTheApplication()

@@ -571,6 +571,10 @@ void PictureLoaderTest::systemFaults_data()
         << "read:error=ENOMEM:when=1"
         << "de_DE.ISO-8859-1"
         << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
+    QTest::newRow("ENOMEM on the open, in German, in ISO-8859-1")
+        << "openat:error=ENOMEM:when=1"
+        << "de_DE.ISO-8859-1"
+        << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
     QTest::newRow("EINTR on the open") << "openat:error=EINTR:when=1"
                                        << "C"
                                        << "loaded 7x5";
@@ -624,8 +628,10 @@ void PictureLoaderTest::systemFaults()
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder);
-    child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=" + fault.section(':', 0, 0), "-e",
-                         "inject=" + fault, "--", QCoreApplication::applicationFilePath(), "--load", "ranCases.bmp"});
+    // The file by the name it is opened with and by the one its descriptor has.
+    child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-P", "ranCases.bmp", "-P", file, "-e",
+                         "trace=" + fault.section(':', 0, 0), "-e", "inject=" + fault, "--",
+                         QCoreApplication::applicationFilePath(), "--load", "ranCases.bmp"});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), seen.contains("%1") ? seen.arg(folder) : seen);
 }

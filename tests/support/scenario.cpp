@@ -37,10 +37,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -144,6 +150,41 @@ void escapeInTheDialog()
         QTest::keyClick(control, Qt::Key_Escape);
 }
 
+// A handler that runs out of memory because nothing is left of the address
+// space: the rest of it is taken (reserved, never touched, so that it costs
+// the machine nothing) before the handler fails. Only what the program kept
+// aside at its start is left to report the failure with.
+void outOfAddressSpace()
+{
+    app::runHandler([] {
+#ifdef Q_OS_LINUX
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 used = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    used = line.mid(7).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            }
+        }
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(used + qint64{64} * 1024 * 1024);
+        ::setrlimit(RLIMIT_AS, &limit);
+        static std::vector<void *> taken;
+        taken.reserve(1 << 20);
+        for (std::size_t block = std::size_t{1} << 24; block >= 64; block /= 2) {
+            while (taken.size() < taken.capacity()) {
+                void *piece = std::malloc(block);
+                if (!piece)
+                    break;
+                taken.push_back(piece);
+            }
+        }
+#endif
+        throw std::bad_alloc();
+    });
+}
+
 const std::map<QString, std::function<void()>> &actions()
 {
     static const std::map<QString, std::function<void()>> table{
@@ -162,6 +203,7 @@ const std::map<QString, std::function<void()>> &actions()
         {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
         {"failing-handler", [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
         {"handler-out-of-memory", [] { app::runHandler([] { throw std::bad_alloc(); }); }},
+        {"out-of-address-space", outOfAddressSpace},
     };
     return table;
 }
