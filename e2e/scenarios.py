@@ -1188,6 +1188,13 @@ def modal_refusals(viewer, folder):
         expect(app.a11y.has_state(combo, "expanded"), False, "the drive list dropped down")
         expect(app.process.poll(), None, "the viewer after every refused request")
 
+        # The statistics list is disabled: its lines cannot be selected, box
+        # or no box, as a click selects none.
+        line = stats.getChildAtIndex(1)
+        expect((line.queryAction().doAction(0), stats.queryTable().addRowSelection(2)), (False, False),
+               "selecting lines of the disabled statistics list")
+        expect(selected(stats), [], "the statistics lines selected")
+
         # Without the box, the same requests do what they ask.
         expect(legend.queryEditableText().setTextContents("changed"), True, "an edit without the box")
         wait_until(lambda: legend.queryText().getText(0, -1) == "changed", "the edited legend text")

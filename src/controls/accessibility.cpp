@@ -538,7 +538,8 @@ public:
 // toolkit's answer there. While an application-modal box is up, a request
 // that would change an object behind the box (an action, an edit, a caret or
 // selection move, a focus grab, a value) is refused, as a click there is;
-// reading goes through. It also answers the one text question the toolkit
+// so is one for a disabled control, which takes no click either (the
+// statistics list). Reading goes through. It also answers the one text question the toolkit
 // does not know, the string at an offset by granularity, the only way of
 // asking for a paragraph.
 class BusGuard : public QDBusVirtualObject
@@ -557,7 +558,7 @@ public:
         if (message.interface() == QLatin1String("org.a11y.atspi.Text")
             && message.member() == QLatin1String("GetStringAtOffset"))
             return answerStringAtOffset(message, connection);
-        if (!changesState(message) || !isBehindModalBox(message.path()))
+        if (!changesState(message) || takesInput(message.path()))
             return m_toolkit->handleMessage(message, connection);
         // Refused as the toolkit refuses what it cannot do: a property is
         // left as it was, a method answers false.
@@ -589,16 +590,18 @@ private:
         return isId ? QAccessible::accessibleInterface(id) : nullptr;
     }
 
-    // An object of no widget of its own (a list's cell) belongs to the widget
-    // around it.
-    static bool isBehindModalBox(const QString &path)
+    // Whether the object's widget takes the user's input now. An object of no
+    // widget of its own (a list's cell) belongs to the widget around it.
+    static bool takesInput(const QString &path)
     {
         QAccessibleInterface *object = objectAt(path);
         for (int depth = 0; object && depth < MaxDepth; ++depth, object = object->parent()) {
-            if (object->object() && object->object()->isWidgetType())
-                return blockedByModalWindow(static_cast<QWidget *>(object->object()));
+            if (object->object() && object->object()->isWidgetType()) {
+                const auto *widget = static_cast<const QWidget *>(object->object());
+                return widget->isEnabled() && !blockedByModalWindow(widget);
+            }
         }
-        return false;
+        return true;
     }
 
     // The granularities in the order the bus numbers them: character, word,
