@@ -230,7 +230,7 @@ def pytest_runtest_makereport(item, call):
             try:
                 failed_session.screenshot().save(path)
                 item.add_report_section("call", "screen", f"the screen at the failure: {path}")
-            except OSError as error:
+            except Exception as error:  # a server that the scenario ended leaves no frame
                 item.add_report_section("call", "screen", f"no screenshot: {error}")
     yield
 

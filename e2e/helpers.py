@@ -339,7 +339,9 @@ class Session:
     when the block ends. A test runner that sets Session.holder takes that
     over: it is handed every session as the block begins, starts the parts
     (as fixtures of its own) and ends them after the test, once it has taken
-    the screen of a failed one."""
+    the screen of a failed one. A scenario that needs another X server (or
+    another part) gives its own parts, subclasses of the usual ones in the
+    same order."""
 
     holder = None
 
