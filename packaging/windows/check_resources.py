@@ -1,13 +1,16 @@
 """Checks the resources of the Windows programs, as Windows reads them:
 
-    python3 packaging/windows/check_resources.py VERSION FILE.exe...
+    python3 packaging/windows/check_resources.py VERSION [--icon FILE.ico] FILE.exe...
+    python3 packaging/windows/check_resources.py VERSION --nsis --icon FILE.ico setup.exe uninstall.exe
 
 Each program must carry the icon (IDI_ICON1, the one Qt gives the windows,
-16 to 256 px), a version resource of VERSION naming the program, and the
-application manifest (asInvoker, Windows 10/11, per-monitor DPI awareness v2,
-common controls 6). Its PE header bears no build time: none, or
-SOURCE_DATE_EPOCH. Prints what is wrong and exits with 1 on the first file
-that has a fault.
+16 to 256 px; the very images of FILE.ico where given), a version resource of
+VERSION naming the program, and the application manifest (asInvoker, Windows
+10/11, per-monitor DPI awareness v2, common controls 6). Its PE header bears no
+build time: none, or SOURCE_DATE_EPOCH. With --nsis the files are the installer
+and its uninstaller: NSIS's icon group (103) holds FILE.ico's images, and the
+version resource describes each as what it is. Prints what is wrong and exits
+with 1 if a file has a fault.
 """
 
 import os
@@ -37,12 +40,24 @@ def resources(pe, kind):
     return found
 
 
-def icon_faults(pe):
+def ico_images(path):
+    """{width: image bytes} of an .ico file."""
+    data = open(path, "rb").read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = {}
+    for at in range(count):
+        width, _, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * at)
+        images[width or 256] = data[offset:offset + size]
+    return images
+
+
+def icon_faults(pe, group, ico):
     groups = resources(pe, RT_GROUP_ICON)
-    if "IDI_ICON1" not in groups:
-        return [f"no icon group IDI_ICON1 (groups: {sorted(map(str, groups))})"]
+    if group not in groups:
+        return [f"no icon group {group} (groups: {sorted(map(str, groups))})"]
     icons = resources(pe, RT_ICON)
-    data = groups["IDI_ICON1"][0]
+    expected = ico_images(ico) if ico else {}
+    data = groups[group][0]
     _, kind, count = struct.unpack_from("<HHH", data)
     sizes = set()
     faults = []
@@ -56,12 +71,14 @@ def icon_faults(pe):
         # Bitmaps start with their header, the 256 px one is PNG.
         elif not (image.startswith(b"\x89PNG") or struct.unpack_from("<I", image)[0] == 40):
             faults.append(f"icon {ident} ({width} px) is neither a bitmap nor PNG")
+        elif expected and expected.get(width) != image:
+            faults.append(f"the {width} px icon is not the one of the .ico")
     if kind != 1 or sizes != ICON_SIZES:
         faults.append(f"icon sizes {sorted(sizes)}, not {sorted(ICON_SIZES)}")
     return faults
 
 
-def version_faults(pe, path, version):
+def version_faults(pe, path, version, nsis):
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
         return ["no version resource"]
     fixed = pe.VS_FIXEDFILEINFO[0]
@@ -84,11 +101,18 @@ def version_faults(pe, path, version):
         "LegalCopyright": "MIT licence, the Quillmark developers",
         "OriginalFilename": os.path.basename(path),
     }
+    if nsis and os.path.basename(path).lower() != "uninstall.exe":
+        expected["OriginalFilename"] = f"quillmark-{version}-setup.exe"
     for key, value in expected.items():
         if strings.get(key, "").lower() != value.lower():
             faults.append(f"{key} is {strings.get(key)!r}, not {value!r}")
-    if not strings.get("FileDescription", "").startswith(PRODUCT):
-        faults.append(f"FileDescription {strings.get('FileDescription')!r}")
+    description = strings.get("FileDescription", "")
+    if not description.startswith(PRODUCT):
+        faults.append(f"FileDescription {description!r}")
+    if nsis:
+        what = "uninstaller" if os.path.basename(path).lower() == "uninstall.exe" else "installer"
+        if description != f"{PRODUCT} {version} {what}":
+            faults.append(f"FileDescription {description!r} of the {what}")
     return faults
 
 
@@ -117,29 +141,40 @@ def manifest_faults(pe):
     return faults
 
 
-def check(path, version):
+def check(path, version, nsis, ico):
     pe = pefile.PE(path)
-    faults = icon_faults(pe) + version_faults(pe, path, version) + manifest_faults(pe)
+    faults = icon_faults(pe, 103 if nsis else "IDI_ICON1", ico) + version_faults(pe, path, version, nsis)
+    if nsis:
+        return faults
+    faults += manifest_faults(pe)
     stamp = pe.FILE_HEADER.TimeDateStamp
     if stamp not in (0, int(os.environ.get("SOURCE_DATE_EPOCH", "0"))):
         faults.append(f"the PE header bears the time {stamp}")
     return faults
 
 
-def main(version, paths):
+def main(arguments):
+    version, paths = arguments[0], arguments[1:]
+    nsis = "--nsis" in paths
+    paths = [path for path in paths if path != "--nsis"]
+    ico = None
+    if "--icon" in paths:
+        at = paths.index("--icon")
+        ico = paths[at + 1]
+        del paths[at:at + 2]
     status = 0
     for path in paths:
-        faults = check(path, version)
+        faults = check(path, version, nsis, ico)
         for fault in faults:
             print(f"{path}: {fault}", file=sys.stderr)
         if faults:
             status = 1
         else:
-            print(f"{os.path.basename(path)}: icon, version {version} and manifest")
+            print(f"{os.path.basename(path)}: icon, version {version}" + ("" if nsis else " and manifest"))
     return status
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    sys.exit(main(sys.argv[1:]))
