@@ -511,6 +511,7 @@ private:
     void readHeader();
     void readPalette();
     void prepareColours();
+    [[nodiscard]] quint32 composed(int red, int green, int blue, int alpha) const;
     [[nodiscard]] quint32 colourOf(quint32 pixel) const;
     template <class Visit>
     void forEachStoredRow(Visit visit);
@@ -575,20 +576,22 @@ void Decoder::readPalette()
     }
 }
 
-// The colour of a bit-field pixel, laid over the background where it has
-// alpha, as pixel bytes.
-quint32 Decoder::colourOf(quint32 pixel) const
+// A colour as pixel bytes, laid over the background where the picture has
+// alpha.
+quint32 Decoder::composed(int red, int green, int blue, int alpha) const
 {
-    int red = m_channels[0].of(pixel);
-    int green = m_channels[1].of(pixel);
-    int blue = m_channels[2].of(pixel);
     if (m_composite) {
-        const int alpha = m_channels[3].of(pixel);
         red = blendChannel(red, alpha, qRed(m_background));
         green = blendChannel(green, alpha, qGreen(m_background));
         blue = blendChannel(blue, alpha, qBlue(m_background));
     }
     return pixelBytes(red, green, blue);
+}
+
+// The colour of a bit-field pixel.
+quint32 Decoder::colourOf(quint32 pixel) const
+{
+    return composed(m_channels[0].of(pixel), m_channels[1].of(pixel), m_channels[2].of(pixel), m_channels[3].of(pixel));
 }
 
 // The tables the rows are converted with.
@@ -738,18 +741,12 @@ void Decoder::convertRow(const uchar *stored, uchar *row) const
     case 64:
         for (qint64 x = 0; x < width; ++x) {
             const uchar *pixel = stored + 8 * x;
-            int red = sixtyFourBitChannel(m_linear, pixel + 4);
-            int green = sixtyFourBitChannel(m_linear, pixel + 2);
-            int blue = sixtyFourBitChannel(m_linear, pixel);
-            if (m_composite) {
-                // Alpha is not light: full at 8192, without the curve.
-                const auto stored16 = static_cast<qint16>(qFromLittleEndian<quint16>(pixel + 6));
-                const int alpha = (std::clamp<int>(stored16, 0, 8192) * 255 + 4096) / 8192;
-                red = blendChannel(red, alpha, qRed(m_background));
-                green = blendChannel(green, alpha, qGreen(m_background));
-                blue = blendChannel(blue, alpha, qBlue(m_background));
-            }
-            storePixel(row, x, pixelBytes(red, green, blue));
+            // Alpha is not light: full at 8192, without the curve.
+            const auto alpha = static_cast<qint16>(qFromLittleEndian<quint16>(pixel + 6));
+            storePixel(row, x,
+                       composed(sixtyFourBitChannel(m_linear, pixel + 4), sixtyFourBitChannel(m_linear, pixel + 2),
+                                sixtyFourBitChannel(m_linear, pixel),
+                                (std::clamp<int>(alpha, 0, 8192) * 255 + 4096) / 8192));
         }
         return;
     default:

@@ -107,27 +107,6 @@ void write(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// A 4 x 4 RLE8 bitmap with a palette of four colours; stream is its data.
-QByteArray rle8(const QByteArray &stream)
-{
-    BmpFile file;
-    file.bitCount = 8;
-    file.compression = 1;
-    file.palette = {Red, Green, Blue, Yellow};
-    file.pixels = stream;
-    return file.bytes();
-}
-
-QByteArray rle4(const QByteArray &stream)
-{
-    BmpFile file;
-    file.bitCount = 4;
-    file.compression = 2;
-    file.palette = {Red, Green, Blue, Yellow};
-    file.pixels = stream;
-    return file.bytes();
-}
-
 // A BMP of 4 x 4 red pixels with one field of its headers set.
 QByteArray withField(qsizetype at, quint32 value, int bytes = 4)
 {

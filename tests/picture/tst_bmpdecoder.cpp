@@ -335,30 +335,6 @@ private:
     qint64 m_claimedSize;
 };
 
-// An RLE bitmap of width x 2 pixels with the palette of four colours: RLE8
-// (compression 1) at 8 bits a pixel, RLE4 (compression 2) at 4.
-QByteArray rle(quint16 bitCount, int width, const QByteArray &stream, int height)
-{
-    BmpFile file;
-    file.width = width;
-    file.height = height;
-    file.bitCount = bitCount;
-    file.compression = bitCount == 8 ? 1 : 2;
-    file.palette = {Red, Green, Blue, Yellow};
-    file.pixels = stream;
-    return file.bytes();
-}
-
-QByteArray rle8(int width, const QByteArray &stream, int height = 2)
-{
-    return rle(8, width, stream, height);
-}
-
-QByteArray rle4(int width, const QByteArray &stream, int height = 2)
-{
-    return rle(4, width, stream, height);
-}
-
 QImage rows(const QList<QList<QRgb>> &lines)
 {
     QImage image(static_cast<int>(lines[0].size()), static_cast<int>(lines.size()), QImage::Format_RGB32);
@@ -408,16 +384,17 @@ QList<ExpectedCase> clippedRuns()
 {
     // Three pixels a row; the bottom row is stored first.
     return {
-        {"RLE8 run of 4 in a row of 3", rle8(3, QByteArray("\x04\x01\x00\x00\x02\x02\x01\x03\x00\x01", 10)),
+        {"RLE8 run of 4 in a row of 3", rle8(QByteArray("\x04\x01\x00\x00\x02\x02\x01\x03\x00\x01", 10), 3, 2),
          rows({{Blue, Blue, Yellow}, {Green, Green, Green}})},
         {"RLE8 literal of 4 in a row of 3, padded to 4 pixels as a writer pads",
-         rle8(3, QByteArray("\x00\x04\x01\x02\x03\x00\x00\x00\x03\x02\x00\x01", 12)),
+         rle8(QByteArray("\x00\x04\x01\x02\x03\x00\x00\x00\x03\x02\x00\x01", 12), 3, 2),
          rows({{Blue, Blue, Blue}, {Green, Blue, Yellow}})},
-        {"RLE8 two runs past the edge", rle8(3, QByteArray("\x02\x03\x02\x02\x00\x00\x05\x01\x00\x01", 10)),
+        {"RLE8 two runs past the edge", rle8(QByteArray("\x02\x03\x02\x02\x00\x00\x05\x01\x00\x01", 10), 3, 2),
          rows({{Green, Green, Green}, {Yellow, Yellow, Blue}})},
-        {"RLE4 run of 6 in a row of 3", rle4(3, QByteArray("\x06\x12\x00\x00\x03\x33\x00\x01", 8)),
+        {"RLE4 run of 6 in a row of 3", rle4(QByteArray("\x06\x12\x00\x00\x03\x33\x00\x01", 8), 3, 2),
          rows({{Yellow, Yellow, Yellow}, {Green, Blue, Green}})},
-        {"RLE4 literal of 5 in a row of 3", rle4(3, QByteArray("\x00\x05\x32\x10\x00\x00\x00\x00\x03\x11\x00\x01", 12)),
+        {"RLE4 literal of 5 in a row of 3",
+         rle4(QByteArray("\x00\x05\x32\x10\x00\x00\x00\x00\x03\x11\x00\x01", 12), 3, 2),
          rows({{Green, Green, Green}, {Yellow, Blue, Green}})},
     };
 }
@@ -464,6 +441,164 @@ QString digestOf(QByteArray content, QSize size)
         hash.addData(
             QByteArrayView(reinterpret_cast<const char *>(picture.constScanLine(y)), qsizetype{picture.width()} * 4));
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// Each header form and depth that writers use, with the picture it holds.
+QList<ExpectedCase> headerForms()
+{
+    const QList<QRgb> four = {Red, Green, Blue, Yellow};
+    QList<ExpectedCase> cases;
+    const auto add = [&](const char *name, const BmpFile &file, const QImage &expected, QRgb background = Black) {
+        cases.append({QString::fromLatin1(name), file.bytes(), expected, background});
+    };
+    {
+        // No palette size in the header: what fits before the pixel data.
+        BmpFile os2;
+        os2.infoBytes = 12;
+        os2.width = 3;
+        os2.height = 2;
+        os2.bitCount = 8;
+        os2.palette = four;
+        os2.pixels = packRows({{0, 1, 2}, {3, 200, 1}}, 8);
+        add("OS/2 1.x header, a palette of 4: the entries left out are black", os2,
+            rows({{Red, Green, Blue}, {Yellow, Black, Green}}));
+        os2.infoBytes = 16;
+        add("OS/2 2.x short header, a palette of 4: the entries left out are black", os2,
+            rows({{Red, Green, Blue}, {Yellow, Black, Green}}));
+        os2.infoBytes = 64;
+        os2.bitCount = 24;
+        os2.palette.clear();
+        os2.pixels = packRows({{0xff0000, 0x00ff00, 0x0000ff}, {0xffffff, 0, 0xffff00}}, 24);
+        add("OS/2 2.x header, 24 bits", os2, rows({{Red, Green, Blue}, {White, Black, Yellow}}));
+    }
+    {
+        BmpFile masks;
+        masks.infoBytes = 52;
+        masks.width = 2;
+        masks.height = 2;
+        masks.bitCount = 16;
+        masks.compression = 3;
+        masks.masks = {0xf800, 0x07e0, 0x001f};
+        masks.pixels = packRows({{0xf800, 0x07e0}, {0x001f, 0xffff}}, 16);
+        add("52-byte header, its masks inside", masks, rows({{Red, Green}, {Blue, White}}));
+        masks.infoBytes = 124;
+        masks.masks = {0xf800, 0x07e0, 0x001f, 0xff000000};
+        add("16-bit Windows 5 header whose alpha mask lies outside the pixel: opaque", masks,
+            rows({{Red, Green}, {Blue, White}}), Blue);
+    }
+    {
+        BmpFile alpha;
+        alpha.width = 2;
+        alpha.height = 1;
+        alpha.bitCount = 32;
+        alpha.compression = 3;
+        alpha.infoBytes = 56;
+        alpha.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+        alpha.pixels = packRows({{0x80ff0000, 0xff00ff00}}, 32);
+        const QImage over = rows({{qRgb(128, 0, 127), Green}});
+        add("56-byte header, its alpha mask inside", alpha, over, Blue);
+        alpha.infoBytes = 40;
+        alpha.compression = 6;
+        add("Windows 3 header with alpha bit fields (method 6)", alpha, over, Blue);
+        alpha.compression = 3;
+        alpha.masks = {0x3ff00000, 0x000ffc00, 0x000003ff};
+        // 0x200 of 0x3ff is 127.6 of 255, 0x155 is 85.0.
+        alpha.pixels = packRows({{0x3ff80000, 0x155}}, 32);
+        add("10 bits a channel, narrowed to 8", alpha, rows({{qRgb(255, 128, 0), qRgb(0, 0, 85)}}));
+    }
+    {
+        BmpFile two;
+        two.width = 5;
+        two.height = 2;
+        two.bitCount = 2;
+        two.palette = four;
+        two.pixels = packRows({{0, 1, 2, 3, 1}, {3, 2, 1, 0, 0}}, 2);
+        add("2 bits a pixel", two, rows({{Red, Green, Blue, Yellow, Green}, {Yellow, Blue, Green, Red, Red}}));
+    }
+    {
+        // Fixed point 2.13, linear light: 8192 is full, 4096 half the light
+        // (188 in sRGB), what lies outside 0 to 8192 clipped. Alpha is there,
+        // so alpha 0 shows the background.
+        const auto channels = [](std::initializer_list<int> values) {
+            QByteArray bytes;
+            for (const int value : values) {
+                bytes += static_cast<char>(value & 0xff);
+                bytes += static_cast<char>((value >> 8) & 0xff);
+            }
+            return bytes;
+        };
+        BmpFile deep;
+        deep.width = 2;
+        deep.height = 1;
+        deep.bitCount = 64;
+        deep.pixels = channels({0xffff, 4096, 8192, 8192, 0, 0, 0x7fff, 0});
+        add("64 bits a pixel", deep, rows({{qRgb(255, 188, 0), Blue}}), Blue);
+    }
+    {
+        BmpFile oversize;
+        oversize.width = 2;
+        oversize.height = 1;
+        oversize.bitCount = 8;
+        oversize.palette = rampPalette(8);
+        for (int i = 0; i < 44; ++i)
+            oversize.palette.append(White);
+        oversize.pixels = packRows({{255, 1}}, 8);
+        add("a palette of 300 colours: the 256 the pixels index", oversize,
+            rows({{rampPalette(8)[255], rampPalette(8)[1]}}));
+    }
+    {
+        BmpFile hint;
+        hint.width = 2;
+        hint.height = 1;
+        hint.coloursUsed = 256;
+        hint.pixels = packRows({{0xff0000, 0x0000ff}}, 24);
+        add("24 bits, a colour count as a hint and no palette written", hint, rows({{Red, Blue}}));
+    }
+    {
+        // Bottom row first: two red and a green, then a literal of blue,
+        // white and yellow padded to an even length; then a red, a move one
+        // right and one up (keeping the column), and a green.
+        BmpFile rle24;
+        rle24.infoBytes = 64;
+        rle24.width = 3;
+        rle24.height = 2;
+        rle24.compression = 4;
+        rle24.pixels = QByteArray("\x02\x00\x00\xff\x01\x00\xff\x00\x00\x00"
+                                  "\x00\x03\xff\x00\x00\xff\xff\xff\x00\xff\xff\x00\x00\x01",
+                                  24);
+        add("OS/2 RLE24", rle24, rows({{Blue, White, Yellow}, {Red, Red, Green}}));
+        rle24.pixels = QByteArray("\x01\x00\x00\xff\x00\x02\x01\x01\x01\x00\xff\x00\x00\x01", 14);
+        add("OS/2 RLE24 with a move", rle24, rows({{Black, Black, Green}, {Red, Black, Black}}));
+    }
+    cases.append({"RLE4 run of one pixel whose unused colour is past the palette",
+                  rle4(QByteArray("\x01\x1f\x02\x23\x00\x01", 6), 3, 1), rows({{Green, Blue, Yellow}})});
+    return cases;
+}
+
+// RLE codes, each drawing where it says; pixels left out are palette colour
+// 0, red.
+QList<ExpectedCase> rleCodes()
+{
+    return {
+        // Two green, a move one right and one up, a blue: the move keeps the
+        // column it starts from.
+        {"RLE8 move up keeps the column", rle8(QByteArray("\x02\x01\x00\x02\x01\x01\x01\x02\x00\x01", 10), 4, 2),
+         rows({{Red, Red, Red, Blue}, {Green, Green, Red, Red}})},
+        {"RLE4 move up keeps the column", rle4(QByteArray("\x02\x11\x00\x02\x01\x01\x01\x22\x00\x01", 10), 4, 2),
+         rows({{Red, Red, Red, Blue}, {Green, Green, Red, Red}})},
+        {"RLE8 move right in the row", rle8(QByteArray("\x01\x01\x00\x02\x02\x00\x01\x03\x00\x01", 10), 4, 1),
+         rows({{Green, Red, Red, Yellow}})},
+        {"RLE8 move over two rows", rle8(QByteArray("\x01\x03\x00\x02\x00\x03\x01\x02\x00\x01", 10), 2, 4),
+         rows({{Red, Blue}, {Red, Red}, {Red, Red}, {Yellow, Red}})},
+        {"RLE8 end of line before the row's end", rle8(QByteArray("\x01\x03\x00\x00\x03\x02\x00\x01", 8), 3, 2),
+         rows({{Blue, Blue, Blue}, {Yellow, Red, Red}})},
+        {"RLE8 end of bitmap before the last rows", rle8(QByteArray("\x02\x02\x00\x01", 4), 2, 3),
+         rows({{Red, Red}, {Red, Red}, {Blue, Blue}})},
+        {"RLE8 without its end mark once its last pixel is drawn",
+         rle8(QByteArray("\x02\x02\x00\x00\x02\x01", 6), 2, 2), rows({{Green, Green}, {Blue, Blue}})},
+        {"RLE4 runs of two colours in turn", rle4(QByteArray("\x05\x12\x00\x01", 4), 5, 1),
+         rows({{Green, Blue, Green, Blue, Green}})},
+    };
 }
 
 // The threads of this process, as the system counts them.
@@ -518,6 +653,10 @@ private slots:
     void rleRunsAreClippedAtTheRowEdge();
     void alpha_data();
     void alpha();
+    void headerFormsAndDepths_data();
+    void headerFormsAndDepths();
+    void rleCodesDrawWhereTheySay_data();
+    void rleCodesDrawWhereTheySay();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
     void outputsKeepTheirDigests();
@@ -596,22 +735,42 @@ void BmpDecoderTest::refusals_data()
         QTest::newRow("1 x 2^31-1 over a short file") << liar.bytes() << tooLarge << "far more";
     }
     QTest::newRow("RLE claiming 100000 x 100000 in four bytes")
-        << rle8(100000, QByteArray("\x00\x00\x00\x01", 4), 100000) << tooLarge << "RLE data draw";
-    QTest::newRow("RLE run past the last row") << rle8(3, QByteArray("\x00\x00\x00\x00\x02\x01\x00\x01", 8))
+        << rle8(QByteArray("\x00\x00\x00\x01", 4), 100000, 100000) << tooLarge << "RLE data draw";
+    QTest::newRow("RLE run past the last row") << rle8(QByteArray("\x00\x00\x00\x00\x02\x01\x00\x01", 8), 3, 2)
                                                << notAPicture << "past the end of the picture (row 3 of 2)";
     QTest::newRow("RLE literal past the last row")
-        << rle8(3, QByteArray("\x00\x00\x00\x00\x00\x03\x01\x02\x03\x00", 10)) << notAPicture
+        << rle8(QByteArray("\x00\x00\x00\x00\x00\x03\x01\x02\x03\x00", 10), 3, 2) << notAPicture
         << "past the end of the picture (row 3 of 2)";
     QTest::newRow("RLE move past the right edge")
-        << rle8(3, QByteArray("\x01\x01\x00\x02\x03\x00", 6)) << notAPicture << "past the end of the picture";
+        << rle8(QByteArray("\x01\x01\x00\x02\x03\x00", 6), 3, 2) << notAPicture << "past the end of the picture";
     QTest::newRow("RLE move past the top")
-        << rle8(3, QByteArray("\x00\x02\x00\x03", 4)) << notAPicture << "past the end of the picture";
+        << rle8(QByteArray("\x00\x02\x00\x03", 4), 3, 2) << notAPicture << "past the end of the picture";
     QTest::newRow("RLE8 colour past the palette")
-        << rle8(3, QByteArray("\x03\x04\x00\x01", 4)) << notAPicture << "colour 4 of a palette of 4";
+        << rle8(QByteArray("\x03\x04\x00\x01", 4), 3, 2) << notAPicture << "colour 4 of a palette of 4";
     QTest::newRow("RLE4 colour past the palette")
-        << rle4(3, QByteArray("\x03\x15\x00\x01", 4)) << notAPicture << "colour 5 of a palette of 4";
+        << rle4(QByteArray("\x03\x15\x00\x01", 4), 3, 2) << notAPicture << "colour 5 of a palette of 4";
+    {
+        // Colours one past the palette.
+        BmpFile equal;
+        equal.width = 3;
+        equal.height = 1;
+        equal.bitCount = 8;
+        equal.palette = {Red, Green, Blue, Yellow};
+        equal.pixels = packRows({{0, 4, 1}}, 8);
+        QTest::newRow("8-bit colour equal to the palette's size")
+            << equal.bytes() << notAPicture << "colour 4 of a palette of 4";
+        equal.bitCount = 1;
+        equal.palette = {Red};
+        equal.pixels = packRows({{0, 0, 1}}, 1);
+        QTest::newRow("1-bit colour equal to the palette's size")
+            << equal.bytes() << notAPicture << "colour 1 of a palette of 1";
+    }
+    QTest::newRow("RLE4 colour equal to the palette's size, second in a run")
+        << rle4(QByteArray("\x03\x14\x00\x01", 4), 3, 2) << notAPicture << "colour 4 of a palette of 4";
+    QTest::newRow("RLE stream one pixel short of its last row")
+        << rle8(QByteArray("\x03\x01\x00\x00\x02\x02", 6), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
     QTest::newRow("RLE stream without its last row")
-        << rle8(3, QByteArray("\x03\x01\x00\x00", 4)) << cutShort << "inside its RLE data (row 2 of 2)";
+        << rle8(QByteArray("\x03\x01\x00\x00", 4), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
     QTest::newRow("BM alone") << QByteArray("BM") << cutShort << "its header ends after 2 bytes";
     QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notAPicture
                            << "it holds a PNG picture; only BMP pictures are shown";
@@ -643,8 +802,8 @@ void BmpDecoderTest::everyCutIsRefusedAsCutShort_data()
           std::pair{"16-bit 5-6-5", 2}, std::pair{"32-bit bit fields", 0}})
         QTest::newRow(form) << written(picture, QString::fromLatin1(form), false).bytes << spare;
     // A row of three green, then a literal of three padded to an even length.
-    QTest::newRow("RLE8") << rle8(3, QByteArray("\x03\x01\x00\x00\x00\x03\x01\x02\x03\x00\x00\x01", 12)) << 3;
-    QTest::newRow("RLE4") << rle4(3, QByteArray("\x03\x12\x00\x00\x00\x03\x12\x30\x00\x01", 10)) << 2;
+    QTest::newRow("RLE8") << rle8(QByteArray("\x03\x01\x00\x00\x00\x03\x01\x02\x03\x00\x00\x01", 12), 3, 2) << 3;
+    QTest::newRow("RLE4") << rle4(QByteArray("\x03\x12\x00\x00\x00\x03\x12\x30\x00\x01", 10), 3, 2) << 2;
 }
 
 // A file cut anywhere, or one that shrinks while it is read, is refused as
@@ -721,6 +880,36 @@ void BmpDecoderTest::alpha()
     QCOMPARE(decoded(content, larger, background), reference::scaled(expected, larger));
 }
 
+// Every header form that writers produce, every depth and method, shows the
+// picture it holds, at its own size and scaled.
+void BmpDecoderTest::headerFormsAndDepths_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QImage>("expected");
+    for (const ExpectedCase &form : headerForms())
+        QTest::newRow(qPrintable(form.name)) << form.content << form.background << form.expected;
+}
+
+void BmpDecoderTest::headerFormsAndDepths()
+{
+    alpha();
+}
+
+void BmpDecoderTest::rleCodesDrawWhereTheySay_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QImage>("expected");
+    for (const ExpectedCase &code : rleCodes())
+        QTest::newRow(qPrintable(code.name)) << code.content << code.background << code.expected;
+}
+
+void BmpDecoderTest::rleCodesDrawWhereTheySay()
+{
+    alpha();
+}
+
 void BmpDecoderTest::scaledPixelsAreTheExactReference_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -764,6 +953,10 @@ void BmpDecoderTest::outputsKeepTheirDigests()
         inputs.append({"written " + clipped.name, clipped.content});
     for (const ExpectedCase &alpha : alphaCases())
         inputs.append({"written " + alpha.name, alpha.content});
+    for (const ExpectedCase &form : headerForms())
+        inputs.append({"written " + form.name, form.content});
+    for (const ExpectedCase &code : rleCodes())
+        inputs.append({"written " + code.name, code.content});
     const bool corpus = hasBmpCorpus();
     if (corpus) {
         for (const char *folder : {"g", "q"}) {

@@ -52,11 +52,12 @@ struct BmpFile
             put32(info, 28, 2835);
             put32(info, 32, coloursUsed.value_or(static_cast<quint32>(palette.size())));
         }
-        // Windows 4 and 5 headers hold the masks; a Windows 3 header is
-        // followed by them.
+        // Windows 4 and 5 headers hold the masks, the 52- and 56-byte forms
+        // of the Windows 3 header three and four of them; the rest follow.
         QByteArray extra;
+        const qsizetype inside = infoBytes >= 56 ? 4 : infoBytes >= 52 ? 3 : 0;
         for (qsizetype i = 0; i < masks.size(); ++i) {
-            if (infoBytes >= 108) {
+            if (i < inside && infoBytes != 64) {
                 put32(info, 40 + 4 * i, masks[i]);
             } else {
                 QByteArray word(4, '\0');
@@ -79,6 +80,31 @@ struct BmpFile
         return file + info + extra + pixels;
     }
 };
+
+// An RLE bitmap of width x height pixels whose palette is red, green, blue
+// and yellow: RLE8 (compression 1) at 8 bits a pixel, RLE4 (compression 2) at
+// 4; stream is its pixel data.
+inline QByteArray rleBitmap(quint16 bitCount, const QByteArray &stream, int width, int height)
+{
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bitCount = bitCount;
+    file.compression = bitCount == 8 ? 1 : 2;
+    file.palette = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00};
+    file.pixels = stream;
+    return file.bytes();
+}
+
+inline QByteArray rle8(const QByteArray &stream, int width = 4, int height = 4)
+{
+    return rleBitmap(8, stream, width, height);
+}
+
+inline QByteArray rle4(const QByteArray &stream, int width = 4, int height = 4)
+{
+    return rleBitmap(4, stream, width, height);
+}
 
 // One row of palette indices or colours as stored, padded to four bytes.
 inline QByteArray packRow(const QList<quint32> &row, int bitCount)
