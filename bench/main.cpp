@@ -4,6 +4,7 @@
 #include "benchwindow.h"
 #include "failurewatch.h"
 #include "pictures.h"
+#include "timebound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    if (!writeBenchPictures() || !writeHostilePictures())
+    if (!writeBenchPictures() || !writeHostilePictures() || !writeTimeBoundFiles())
         return 1;
     registerViewBenchmarks();
+    registerTimeBoundBenchmarks();
     registerReportBenchmarks();
     registerWindowBenchmarks();
     FailureWatch reporter;

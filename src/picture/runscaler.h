@@ -61,6 +61,8 @@ private:
         // Differences of the sums from one column to the next: a run adds to
         // a whole range of columns in two steps.
         std::vector<std::int64_t> steps;
+        // Target columns: what lands in one column alone, added straight.
+        std::vector<std::int64_t> points;
         // Source columns growing: the same for every second column.
         std::vector<std::int64_t> everyOther;
         // Target columns: the alternating runs and how many columns they touch.
@@ -92,6 +94,13 @@ private:
     // Growing columns: the first of the two source columns of each target
     // column, and the second one's weight.
     std::vector<std::uint32_t> m_growFirst;
+    // Shrinking columns: the target columns that each source column's first
+    // and last parts lie in, and the first and last source columns of each
+    // target column.
+    std::vector<std::uint32_t> m_firstTarget;
+    std::vector<std::uint32_t> m_lastTarget;
+    std::vector<std::uint32_t> m_firstSource;
+    std::vector<std::uint32_t> m_lastSource;
     std::vector<std::int64_t> m_growSecond;
     // Shrinking columns: for each source column, the target column its left
     // edge lies in, and how much of it lies there (all of it, the target
