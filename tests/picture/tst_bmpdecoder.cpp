@@ -957,6 +957,14 @@ void BmpDecoderTest::outputsKeepTheirDigests()
         inputs.append({"written " + form.name, form.content});
     for (const ExpectedCase &code : rleCodes())
         inputs.append({"written " + code.name, code.content});
+    // The worst inputs found against the bound on a decode's work, small.
+    const QDir fixtures(QStringLiteral(QUILLMARK_SOURCE_DIR "/tests/picture/fixtures"));
+    for (const QString &name : fixtures.entryList({"*.bmp"}, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        inputs.append({"fixture " + name, file.readAll()});
+    }
+    QVERIFY(inputs.size() > writtenCases().size());
     const bool corpus = hasBmpCorpus();
     if (corpus) {
         for (const char *folder : {"g", "q"}) {
