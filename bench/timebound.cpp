@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <tuple>
 
 namespace {
 
@@ -198,24 +197,28 @@ const QList<BoundFile> &boundFiles()
                                           code(0, 1));
                      }});
         // Uncompressed depths, 10 MB of pixels each: the work is the bytes.
-        for (const auto &[bits, masks, side] :
-             {std::tuple{16, QList<quint32>{0xf800, 0x07e0, 0x001f}, 2236},
-              std::tuple{32, QList<quint32>{0xff0000, 0xff00, 0xff, 0xff000000}, 1581},
-              std::tuple{64, QList<quint32>{}, 1118}, std::tuple{1, QList<quint32>{}, 8944}}) {
-            const QByteArray name = QByteArray::number(bits) + "-bit-" + QByteArray::number(side) + "x"
-                                    + QByteArray::number(side) + (masks.size() == 4 ? "-alpha" : "");
-            list.append({name, [bits, masks, side](const QString &path) {
-                             const qint64 rowBytes = (qint64{side} * bits + 31) / 32 * 4;
+        struct Depth
+        {
+            int bits;
+            QList<quint32> masks;
+            qint32 side;
+        };
+        for (const Depth &depth :
+             {Depth{16, {0xf800, 0x07e0, 0x001f}, 2236}, Depth{32, {0xff0000, 0xff00, 0xff, 0xff000000}, 1581},
+              Depth{64, {}, 1118}, Depth{1, {}, 8944}}) {
+            const QByteArray name = QByteArray::number(depth.bits) + "-bit-" + QByteArray::number(depth.side) + "x"
+                                    + QByteArray::number(depth.side) + (depth.masks.size() == 4 ? "-alpha" : "");
+            list.append({name, [depth](const QString &path) {
+                             const qint64 rowBytes = (qint64{depth.side} * depth.bits + 31) / 32 * 4;
                              QByteArray row(rowBytes, '\0');
                              for (qint64 i = 0; i < rowBytes; ++i)
                                  row[i] = static_cast<char>(i * 29 + 1);
+                             // Method 6 for the alpha mask, 3 for the others.
+                             const quint32 method = depth.masks.isEmpty() ? 0 : depth.masks.size() == 4 ? 6 : 3;
                              return writeFile(path,
-                                              headers(side, side, bits,
-                                                      masks.isEmpty()     ? 0
-                                                      : masks.size() == 4 ? 6
-                                                                          : 3,
-                                                      bits == 1 ? 2 : 0, masks),
-                                              row, side, {});
+                                              headers(depth.side, depth.side, depth.bits, method,
+                                                      depth.bits == 1 ? 2 : 0, depth.masks),
+                                              row, depth.side, {});
                          }});
         }
         return list;

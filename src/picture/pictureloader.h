@@ -65,7 +65,10 @@ struct ShownAs
 // early, or shrinks while it is read, is refused as cut short; so is an RLE
 // stream that ends before its last row. RLE runs that pass the end of a row
 // are clipped there; pixels an RLE stream skips on purpose show palette colour
-// 0. Colours past the palette are refused.
+// 0. Colours past a palette the header states are refused; an OS/2 palette,
+// whose size no header states, shows its missing entries black. The work of a
+// decode is bounded by the bytes the file holds before the end of its pixel
+// data and the size of the picture made, never by the size the file claims.
 [[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &shown = {});
 
 // Reads and decodes the picture file at path, exactly as named (a relative
