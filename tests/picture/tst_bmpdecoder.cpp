@@ -423,6 +423,9 @@ QList<ExpectedCase> alphaCases()
 
 // The picture area of the main window, the size views are mostly shown at.
 constexpr QSize PictureArea(801, 817);
+// A size smaller than most pictures here both ways, so that their shrinking
+// is held too.
+constexpr QSize Small(29, 19);
 
 // What the decoder makes of content at size over a fixed background: the
 // SHA-256 of the picture's size and pixels, or the kind of its refusal.
@@ -769,6 +772,19 @@ void BmpDecoderTest::refusals_data()
         << rle4(QByteArray("\x03\x14\x00\x01", 4), 3, 2) << notAPicture << "colour 4 of a palette of 4";
     QTest::newRow("RLE stream one pixel short of its last row")
         << rle8(QByteArray("\x03\x01\x00\x00\x02\x02", 6), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
+    {
+        // 2048 x 1024 pixels from the two bytes of an end mark; the zeros
+        // after it draw nothing.
+        BmpFile zeros;
+        zeros.width = 2048;
+        zeros.height = 1024;
+        zeros.bitCount = 8;
+        zeros.compression = 1;
+        zeros.palette = {Red, Green};
+        zeros.pixels = QByteArray("\x00\x01", 2) + QByteArray(4096, '\0');
+        QTest::newRow("RLE end mark, then zeros")
+            << zeros.bytes() << tooLarge << "far more than the 2 bytes of its RLE data draw";
+    }
     QTest::newRow("RLE stream without its last row")
         << rle8(QByteArray("\x03\x01\x00\x00", 4), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
     QTest::newRow("BM alone") << QByteArray("BM") << cutShort << "its header ends after 2 bytes";
@@ -940,7 +956,7 @@ void BmpDecoderTest::scaledPixelsAreTheExactReference()
 }
 
 // Every picture the tests write and every file of the BMP corpus decodes, at
-// its own size and at the picture area's, to the pixels recorded in
+// its own size, at the picture area's and at a small one, to the pixels recorded in
 // digests.txt: any change to any output shows here. When a change is meant,
 // the table of what is decoded now, left beside the test program, replaces
 // the file.
@@ -984,15 +1000,19 @@ void BmpDecoderTest::outputsKeepTheirDigests()
         if (line.startsWith('#'))
             continue;
         const QStringList fields = line.split('\t');
-        QCOMPARE(fields.size(), 3);
-        expected.insert(fields[0], fields[1] + '\t' + fields[2]);
+        QCOMPARE(fields.size(), 4);
+        expected.insert(fields[0], fields.mid(1).join('\t'));
     }
 
-    QString now =
-        QStringLiteral("# name\tat its own size\tat %1x%2\n").arg(PictureArea.width()).arg(PictureArea.height());
+    QString now = QStringLiteral("# name\tat its own size\tat %1x%2\tat %3x%4\n")
+                      .arg(PictureArea.width())
+                      .arg(PictureArea.height())
+                      .arg(Small.width())
+                      .arg(Small.height());
     QStringList changed;
     for (const auto &[name, content] : inputs) {
-        const QString seen = digestOf(content, {}) + '\t' + digestOf(content, PictureArea);
+        const QString seen =
+            digestOf(content, {}) + '\t' + digestOf(content, PictureArea) + '\t' + digestOf(content, Small);
         now += name + '\t' + seen + '\n';
         if (expected.take(name) != seen)
             changed << name;
