@@ -522,7 +522,6 @@ void PictureLoaderTest::permissionDenied()
         seen.startsWith("refused 1: The picture \"" + path + "\" cannot be shown: permission to read it is denied"),
         qPrintable(seen));
 }
-#endif
 
 // Faults that the system brings, made by strace on the calls that touch the
 // picture file alone, in a child: a failed read, first or later, is named a
@@ -635,6 +634,7 @@ void PictureLoaderTest::fileThatHoldsMoreThanItsSize()
                      + " cannot be shown: it is not a valid picture (its content is not BMP).");
     }
 }
+#endif
 
 // Each action reads the file as it is at that moment, whatever happened to it
 // since the last one.
