@@ -149,10 +149,12 @@ QString describeFailure(PictureFailure failure)
     return {};
 }
 
-// How the text of a failure of a view in folder begins: the folder closes the
-// sentence of a file that is not there, and follows the file's name otherwise.
-QString failureStart(PictureFailure failure, const QString &file, const QString &folder)
+// How the text of a failure of a view in folder begins: the folder, written as
+// the system writes it, closes the sentence of a file that is not there, and
+// follows the file's name otherwise.
+QString failureStart(PictureFailure failure, const QString &file, const QString &path)
 {
+    const QString folder = QDir::toNativeSeparators(path);
     if (failure == PictureFailure::NotFound)
         return "The picture \"" + file + "\" cannot be shown: it was not found in " + folder + ".";
     return "The picture \"" + file + "\" in " + folder + " cannot be shown: " + describeFailure(failure);
