@@ -128,19 +128,6 @@ void addWhole(const uchar *pixels, Whole *whole, std::size_t count)
         whole[i] = static_cast<Whole>(whole[i] + pixels[i]);
 }
 
-// The same for a row of palette indices: each pixel's colour, spread to one
-// 16-bit lane a channel, is added to its four plain sums at once. No lane
-// carries into the next, as each sum stays below 2^16.
-void addWholeIndexed(const uchar *indices, const std::uint64_t *spread, std::uint16_t *whole, std::size_t count)
-{
-    for (std::size_t x = 0; x < count; ++x) {
-        std::uint64_t sums = 0;
-        std::memcpy(&sums, whole + 4 * x, sizeof sums);
-        sums += spread[indices[x]];
-        std::memcpy(whole + 4 * x, &sums, sizeof sums);
-    }
-}
-
 // The row that ends a target row, in one pass: its share, and the whole rows'
 // plain sums times the full height, are added to the weighted sums.
 template <class Acc, class Whole>
@@ -204,6 +191,44 @@ void reduceSpans(const std::uint32_t *samples, std::size_t stride, const Scaler:
     }
 }
 
+// The same where no column holds more than a few source pixels: every column
+// as the same number of weighted pixels, some of weight 0, so that each takes
+// the same steps.
+template <class Sum, std::size_t Taps>
+void reduceTaps(const std::uint32_t *samples, const Scaler::Weight *taps, std::size_t columns, Sum *sums)
+{
+    Lanes<std::uint32_t> pixel;
+    for (std::size_t i = 0; i < columns; ++i, sums += SumLanes, taps += Taps) {
+        Lanes<Sum> sum = {};
+        for (std::size_t k = 0; k < Taps; ++k) {
+            std::memcpy(&pixel, samples + taps[k].source, sizeof pixel);
+            sum += __builtin_convertvector(pixel, Lanes<Sum>) * Sum{taps[k].weight};
+        }
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
+// Both at once, where the closed row's sums go to a row of their own.
+template <class Acc, class Whole>
+void closeOpenWithWhole(const uchar *pixels, Acc *part, Acc *closed, Whole *whole, std::size_t count, Acc share,
+                        Acc rest, Acc height)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        closed[i] = part[i] + share * pixels[i] + height * whole[i];
+        part[i] = rest * pixels[i];
+        whole[i] = 0;
+    }
+}
+
+template <class Acc>
+void closeOpen(const uchar *pixels, Acc *part, Acc *closed, std::size_t count, Acc share, Acc rest)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        closed[i] = part[i] + share * pixels[i];
+        part[i] = rest * pixels[i];
+    }
+}
+
 // A growing axis of rows: the target row between two reduced source rows.
 template <class Sum>
 void blend(const Sum *above, const Sum *below, Sum *out, std::size_t count, Sum first, Sum second)
@@ -252,8 +277,9 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
             m_part64.assign(m_samples, 0);
             m_whole64.assign(m_samples, 0);
         } else {
+            m_part32.assign(m_samples, 0);
             // A vector more than a row, for the reduction's last pixel.
-            m_part32.assign(m_samples + SumLanes, 0);
+            m_closed32.assign(m_samples + SumLanes, 0);
             if (m_narrowWhole)
                 m_whole16.assign(m_samples, 0);
             else
@@ -335,6 +361,19 @@ void Scaler::makeSpans()
             m_spans.push_back({first.source / stride, last.source / stride, first.weight, last.weight});
         }
     }
+    // Columns of three or four source pixels at most: as that many weights.
+    std::uint32_t most = 0;
+    for (const Column &column : m_columns)
+        most = std::max(most, column.count);
+    if (most < 3 || most > 4)
+        return;
+    m_tapCount = most;
+    m_taps.reserve(m_columns.size() * most);
+    for (const Column &column : m_columns) {
+        for (std::uint32_t k = 0; k < most; ++k)
+            m_taps.push_back(k < column.count ? m_columnWeights[column.first + k]
+                                              : Weight{m_columnWeights[column.first].source, 0});
+    }
 }
 
 QRgb *Scaler::targetLine(qint64 streamRow)
@@ -356,6 +395,14 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
 {
     const Weight *const weights = m_columnWeights.data();
     if constexpr (std::is_same_v<Sample, std::uint32_t>) {
+        if (m_tapCount == 3) {
+            run<reduceTaps<Sum, 3>>(samples, static_cast<const Weight *>(m_taps.data()), m_spans.size(), sums);
+            return;
+        }
+        if (m_tapCount == 4) {
+            run<reduceTaps<Sum, 4>>(samples, static_cast<const Weight *>(m_taps.data()), m_spans.size(), sums);
+            return;
+        }
         run<reduceSpans<Sum>>(samples, static_cast<std::size_t>(m_bytesPerPixel),
                               static_cast<const Span *>(m_spans.data()), m_spans.size(), sums,
                               static_cast<std::uint32_t>(m_target.width()));
@@ -469,6 +516,25 @@ void Scaler::closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint6
     else
         whole = m_whole64.data();
     const auto height = static_cast<Acc>(m_target.height());
+    if constexpr (std::is_same_v<Acc, std::uint32_t>) {
+        // One pass over the row, into a row of closed sums.
+        Acc *closed = m_closed32.data();
+        if (m_wholeRows > 0)
+            run<closeOpenWithWhole<Acc, Whole>>(pixels, part, closed, whole, m_samples, static_cast<Acc>(share),
+                                                static_cast<Acc>(rest), height);
+        else
+            run<closeOpen<Acc>>(pixels, part, closed, m_samples, static_cast<Acc>(share), static_cast<Acc>(rest));
+        if constexpr (std::is_same_v<Sum, std::uint32_t>) {
+            reduceRow(static_cast<const Acc *>(closed), m_rowSums32.data());
+            writeRow(m_targetRow, m_rowSums32.data());
+        } else {
+            reduceRow(static_cast<const Acc *>(closed), m_rowSums64.data());
+            writeRow(m_targetRow, m_rowSums64.data());
+        }
+        m_wholeRows = 0;
+        ++m_targetRow;
+        return;
+    }
     if (m_wholeRows > 0)
         run<closeWithWhole<Acc, Whole>>(pixels, part, static_cast<const Whole *>(whole), m_samples,
                                         static_cast<Acc>(share), height);
@@ -490,7 +556,7 @@ void Scaler::closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint6
 }
 
 template <class Sum, class Acc, class Whole>
-void Scaler::addRowShrinking(const uchar *pixels, const uchar *indices)
+void Scaler::addRowShrinking(const uchar *pixels)
 {
     // Source row j covers [j * target, (j + 1) * target) of the axis, target
     // row t covers [t * source, (t + 1) * source). A row inside one target row
@@ -501,14 +567,6 @@ void Scaler::addRowShrinking(const uchar *pixels, const uchar *indices)
     const qint64 end = start + m_target.height();
     const qint64 boundary = (m_targetRow + 1) * m_source.height();
     if (end < boundary) {
-        if constexpr (std::is_same_v<Whole, std::uint16_t>) {
-            if (indices) {
-                run<addWholeIndexed>(indices, static_cast<const std::uint64_t *>(m_spread.data()), m_whole16.data(),
-                                     static_cast<std::size_t>(m_source.width()));
-                ++m_wholeRows;
-                return;
-            }
-        }
         Whole *whole = nullptr;
         if constexpr (std::is_same_v<Whole, std::uint16_t>)
             whole = m_whole16.data();
@@ -524,7 +582,7 @@ void Scaler::addRowShrinking(const uchar *pixels, const uchar *indices)
                                     static_cast<std::uint64_t>(end - boundary));
 }
 
-void Scaler::addRowOf(const uchar *pixels, const uchar *indices)
+void Scaler::scaleRow(const uchar *pixels)
 {
     if (!m_shrinkingRows) {
         if (m_narrowSums)
@@ -532,16 +590,16 @@ void Scaler::addRowOf(const uchar *pixels, const uchar *indices)
         else
             addRowGrowing<std::uint64_t>(pixels);
     } else if (m_wideRowSums) {
-        addRowShrinking<std::uint64_t, std::uint64_t, std::uint64_t>(pixels, nullptr);
+        addRowShrinking<std::uint64_t, std::uint64_t, std::uint64_t>(pixels);
     } else if (m_narrowSums) {
         if (m_narrowWhole)
-            addRowShrinking<std::uint32_t, std::uint32_t, std::uint16_t>(pixels, indices);
+            addRowShrinking<std::uint32_t, std::uint32_t, std::uint16_t>(pixels);
         else
-            addRowShrinking<std::uint32_t, std::uint32_t, std::uint32_t>(pixels, nullptr);
+            addRowShrinking<std::uint32_t, std::uint32_t, std::uint32_t>(pixels);
     } else if (m_narrowWhole) {
-        addRowShrinking<std::uint64_t, std::uint32_t, std::uint16_t>(pixels, indices);
+        addRowShrinking<std::uint64_t, std::uint32_t, std::uint16_t>(pixels);
     } else {
-        addRowShrinking<std::uint64_t, std::uint32_t, std::uint32_t>(pixels, nullptr);
+        addRowShrinking<std::uint64_t, std::uint32_t, std::uint32_t>(pixels);
     }
 }
 
@@ -552,43 +610,7 @@ void Scaler::addRow(const uchar *pixels)
     if (m_source == m_target)
         copyRow(pixels); // at its own size a row is only copied
     else
-        addRowOf(pixels, nullptr);
-    ++m_rowsAdded;
-}
-
-void Scaler::setPalette(const std::uint32_t *colours, int count)
-{
-    m_palette.assign(256, 0);
-    m_spread.assign(256, 0);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::clamp(count, 0, 256)); ++i) {
-        const std::uint32_t colour = colours[i];
-        m_palette[i] = colour;
-        m_spread[i] = (colour & 0xffU) | (std::uint64_t{(colour >> 8) & 0xffU} << 16)
-                      | (std::uint64_t{(colour >> 16) & 0xffU} << 32);
-    }
-    m_colours.resize(static_cast<std::size_t>(m_source.width()) * 4);
-}
-
-void Scaler::addIndexedRow(const uchar *indices)
-{
-    if (m_picture.isNull() || m_rowsAdded >= m_source.height())
-        return;
-    const auto width = static_cast<std::size_t>(m_source.width());
-    if (m_source == m_target) {
-        QRgb *line = targetLine(m_rowsAdded);
-        for (std::size_t x = 0; x < width; ++x)
-            line[x] = 0xff000000U | (m_palette[indices[x]] & 0xffffffU);
-    } else {
-        // A row that the plain sums take whole is added straight from its
-        // indices; any other needs its colours.
-        const bool plain = m_shrinkingRows && !m_wideRowSums && m_narrowWhole && m_bytesPerPixel == 4
-                           && (m_rowsAdded + 1) * m_target.height() < (m_targetRow + 1) * m_source.height();
-        if (!plain) {
-            for (std::size_t x = 0; x < width; ++x)
-                std::memcpy(m_colours.data() + 4 * x, &m_palette[indices[x]], 4);
-        }
-        addRowOf(m_colours.data(), plain ? indices : nullptr);
-    }
+        scaleRow(pixels);
     ++m_rowsAdded;
 }
 

@@ -32,14 +32,6 @@ public:
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
 
-    // The colours of the palette that addIndexedRow looks up, as four pixel
-    // bytes each (blue, green, red, a fourth ignored); at most 256. Needs a
-    // scaler of four bytes a pixel.
-    void setPalette(const std::uint32_t *colours, int count);
-    // Adds the next row as one palette index a pixel, each below the count
-    // of setPalette's colours: the same as adding the row of their colours.
-    void addIndexedRow(const uchar *indices);
-
     // The scaled picture, once every row has been added; null if the memory
     // for it could not be had.
     [[nodiscard]] QImage takePicture();
@@ -80,10 +72,10 @@ private:
     template <class Sum>
     void addRowGrowing(const uchar *pixels);
     template <class Sum, class Acc, class Whole>
-    void addRowShrinking(const uchar *pixels, const uchar *indices);
+    void addRowShrinking(const uchar *pixels);
     template <class Sum, class Acc, class Whole>
     void closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint64_t rest);
-    void addRowOf(const uchar *pixels, const uchar *indices);
+    void scaleRow(const uchar *pixels);
 
     QSize m_source;
     QSize m_target;
@@ -100,15 +92,17 @@ private:
     std::vector<Weight> m_columnWeights;
     std::uint64_t m_columnTotal = 1; // the weights of every column add up to this
     std::vector<Span> m_spans;
+    // The same as a number of weights for every column, where that is small.
+    std::vector<Weight> m_taps;
+    std::uint32_t m_tapCount = 0;
 
     // Shrinking rows: per byte of a source row, the weighted sums of the rows
     // that share the target row being made with others (m_part*), the plain
-    // sums of those that lie wholly in it (m_whole*), and the target row's
-    // vertical sums once it is complete (m_closed*).
+    // sums of those that lie wholly in it (m_whole*), and, in 32 bits, the
+    // target row's vertical sums once it is complete (m_closed32).
     std::vector<std::uint32_t> m_part32;
     std::vector<std::uint32_t> m_closed32;
     std::vector<std::uint64_t> m_part64;
-    std::vector<std::uint64_t> m_closed64;
     // The plain sums in 16 bits, where no target row holds more than 256
     // whole source rows, else in the width of the weighted ones.
     std::vector<std::uint16_t> m_whole16;
@@ -130,13 +124,6 @@ private:
     // One target row before division.
     std::vector<std::uint32_t> m_rowSums32;
     std::vector<std::uint64_t> m_rowSums64;
-
-    // Indexed rows: the palette, the same colours spread to one 16-bit lane a
-    // channel (so that one 64-bit addition adds a pixel's three channels to
-    // the plain sums), and a row of looked-up colours.
-    std::vector<std::uint32_t> m_palette;
-    std::vector<std::uint64_t> m_spread;
-    std::vector<uchar> m_colours;
 
     QImage m_picture;
 };
