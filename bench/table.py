@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints the benchmark figures of a Google Benchmark JSON file as tables: the
 view switch against Qt's path (its decoder and one smooth scale, as the views
-were shown before) for every bitmap, then the other benchmarks. Each figure is
-the median over the run's repetitions, in wall-clock time."""
+were shown before) for every bitmap, then the other benchmarks; or, for the
+peer benchmark's file, the loader against SDL 2 for every bitmap. Each figure
+is the median over the run's repetitions, in wall-clock time."""
 
 import json
 import re
@@ -29,11 +30,32 @@ def medians(path):
     return report["context"], figures
 
 
+def label_of(picture):
+    size, depth = picture.split("/")
+    return f"{size} {depth.replace('bit', '-bit').replace('-rle', ' RLE')}"
+
+
+def peers(figures):
+    print("| bitmap | SDL 2 | loader | ratio |")
+    print("| --- | ---: | ---: | ---: |")
+    for name in sorted(figures):
+        match = re.fullmatch(r"Peer/SDL/(.+?)(/real_time)?", name)
+        if not match:
+            continue
+        sdl = figures[name]
+        loader = figures.get(name.replace("Peer/SDL/", "Peer/Loader/"))
+        ratio = f"{loader / sdl:.2f}" if sdl and loader else "not measured"
+        print(f"| {label_of(match.group(1))} | {fmt(sdl)} | {fmt(loader)} | {ratio} |")
+
+
 def main():
     context, figures = medians(sys.argv[1])
     print(f"{context.get('num_cpus', '?')} CPUs, load average "
           f"{', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}")
     print()
+    if any(name.startswith("Peer/") for name in figures):
+        peers(figures)
+        return
     print("| bitmap | Qt's path | view switch | ratio | goal |")
     print("| --- | ---: | ---: | ---: | ---: |")
     missed = 0
@@ -46,9 +68,8 @@ def main():
     for _, picture, name in sorted(paths):
         path = figures[name]
         switch = figures.get(name.replace("QtPath/", "ViewSwitch/"))
-        size, depth = picture.split("/")
-        label = f"{size} {depth.replace('bit', '-bit').replace('-rle', ' RLE')}"
-        goal = GOALS.get(picture)
+        label = label_of(picture)
+        goal = GOALS.get(picture, "")
         if path is None or switch is None:
             print(f"| {label} | {fmt(path)} | {fmt(switch)} | not measured | {goal} |")
             missed += 1

@@ -386,8 +386,15 @@ void Scaler::copyRow(const uchar *pixels)
 {
     QRgb *line = targetLine(m_rowsAdded);
     const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
-    for (int x = 0; x < m_target.width(); ++x, pixels += stride)
-        line[x] = qRgb(pixels[2], pixels[1], pixels[0]);
+    const auto width = static_cast<std::size_t>(m_target.width());
+    // Each pixel's four bytes from its first are blue, green, red and one
+    // more, which becomes the opaque alpha; the last pixel has no more.
+    for (std::size_t x = 0; x + 1 < width; ++x, pixels += stride) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, pixels, sizeof pixel);
+        line[x] = pixel | 0xff000000U;
+    }
+    line[width - 1] = qRgb(pixels[2], pixels[1], pixels[0]);
 }
 
 template <class Sum, class Sample>
