@@ -13,6 +13,9 @@ namespace {
 // The sums of a target pixel: blue, green, red and a fourth that is not
 // shown, so that a pixel's sums fill one vector.
 constexpr std::size_t SumLanes = 4;
+// Rows that grow are made three sums a pixel: there every sum is interpolated
+// and divided, and none is spare.
+constexpr std::size_t Channels = 3;
 
 template <class Sum>
 using Lanes [[gnu::vector_size(SumLanes * sizeof(Sum))]] = Sum;
@@ -84,19 +87,33 @@ private:
 // far below 1 / divisor, the least a quotient's fraction can miss a whole
 // number by), and which the compiler does for many sums at once. The sum goes
 // to a double through a signed integer, which vector instructions convert.
-// Writes a row of pixels: each quotient is a channel's byte, in the order of
-// the sums, and every fourth byte is the opaque alpha.
-void divideNarrow(const std::uint32_t *sums, QRgb *line, std::size_t width, std::uint32_t half, double inverse)
+std::uint32_t quotientOf(std::uint32_t sum, std::uint32_t half, double inverse)
 {
     constexpr std::uint32_t Bias = 0x80000000U;
+    const double rounded =
+        static_cast<double>(static_cast<std::int32_t>((sum + half) ^ Bias)) + static_cast<double>(Bias);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded * inverse));
+}
+
+// Writes a row of pixels from four sums a pixel: each quotient is a channel's
+// byte, in the order of the sums, and every fourth byte is the opaque alpha.
+void divideNarrow(const std::uint32_t *sums, QRgb *line, std::size_t width, std::uint32_t half, double inverse)
+{
     auto *bytes = reinterpret_cast<uchar *>(line);
-    for (std::size_t i = 0; i < width * SumLanes; ++i) {
-        const double rounded =
-            static_cast<double>(static_cast<std::int32_t>((sums[i] + half) ^ Bias)) + static_cast<double>(Bias);
-        bytes[i] = static_cast<uchar>(static_cast<std::int32_t>(rounded * inverse));
-    }
+    for (std::size_t i = 0; i < width * SumLanes; ++i)
+        bytes[i] = static_cast<uchar>(quotientOf(sums[i], half, inverse));
     for (std::size_t x = 0; x < width; ++x)
         line[x] |= 0xff000000U;
+}
+
+// The same from three sums a pixel, as growing rows make them.
+void divideNarrowPacked(const std::uint32_t *sums, uchar *channels, QRgb *line, std::size_t width, std::uint32_t half,
+                        double inverse)
+{
+    for (std::size_t i = 0; i < width * Channels; ++i)
+        channels[i] = static_cast<uchar>(quotientOf(sums[i], half, inverse));
+    for (std::size_t x = 0; x < width; ++x, channels += Channels)
+        line[x] = qRgb(channels[2], channels[1], channels[0]);
 }
 
 // Where a growing axis finds the pixel centred on target pixel i: between
@@ -287,11 +304,13 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
         }
         return;
     }
+    if (m_narrowSums)
+        m_channels.resize(width * Channels);
     for (std::size_t row = 0; row < 2; ++row) {
         if (m_narrowSums)
-            m_reduced32[row].resize(width * SumLanes);
+            m_reduced32[row].resize(width * Channels);
         else
-            m_reduced64[row].resize(width * SumLanes);
+            m_reduced64[row].resize(width * Channels);
     }
     if (m_narrowSums && target.width() > source.width()) {
         m_growLeft.resize(width);
@@ -428,24 +447,26 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
             sums[0] = blue;
             sums[1] = green;
             sums[2] = red;
-            sums[3] = 0;
-            sums += SumLanes;
+            sums += Channels;
         }
     }
 }
 
 template <class Sum>
-void Scaler::writeRow(qint64 streamRow, const Sum *sums)
+void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
 {
     QRgb *line = targetLine(streamRow);
     const auto width = static_cast<std::size_t>(m_target.width());
     if constexpr (std::is_same_v<Sum, std::uint32_t>) {
         const auto half = static_cast<std::uint32_t>(m_divisor / 2);
         const double inverse = std::nextafter(1.0 / static_cast<double>(m_divisor), 2.0);
-        run<divideNarrow>(sums, line, width, half, inverse);
+        if (lanes == SumLanes)
+            run<divideNarrow>(sums, line, width, half, inverse);
+        else
+            run<divideNarrowPacked>(sums, m_channels.data(), line, width, half, inverse);
     } else {
         const Divider divide(m_divisor);
-        for (std::size_t x = 0; x < width; ++x, sums += SumLanes)
+        for (std::size_t x = 0; x < width; ++x, sums += lanes)
             line[x] = qRgb(static_cast<int>(divide(sums[2])), static_cast<int>(divide(sums[1])),
                            static_cast<int>(divide(sums[0])));
     }
@@ -470,7 +491,7 @@ void Scaler::addRowGrowing(const uchar *pixels)
         // Columns that grow: each target pixel between two source pixels.
         const auto total = static_cast<Sum>(m_columnTotal);
         const std::size_t width = m_growLeft.size();
-        for (std::size_t i = 0; i < width; ++i, sums += SumLanes) {
+        for (std::size_t i = 0; i < width; ++i, sums += Channels) {
             const uchar *left = pixels + m_growLeft[i];
             const uchar *right = pixels + m_growRight[i];
             const Sum second = m_growWeight[i];
@@ -478,7 +499,6 @@ void Scaler::addRowGrowing(const uchar *pixels)
             sums[0] = left[0] * first + right[0] * second;
             sums[1] = left[1] * first + right[1] * second;
             sums[2] = left[2] * first + right[2] * second;
-            sums[3] = 0;
         }
     }
     const qint64 source = m_source.height();
@@ -490,7 +510,7 @@ void Scaler::addRowGrowing(const uchar *pixels)
         else
             return m_rowSums64.data();
     }();
-    const std::size_t samples = static_cast<std::size_t>(m_target.width()) * SumLanes;
+    const std::size_t samples = static_cast<std::size_t>(m_target.width()) * Channels;
     // Every target row whose lower neighbour (or only row) is this one.
     for (; m_targetRow < target; ++m_targetRow) {
         const Between at = between(m_targetRow, source, target);
@@ -503,7 +523,7 @@ void Scaler::addRowGrowing(const uchar *pixels)
         else
             run<blend<Sum>>(reduced[0].data(), reduced[1].data(), out, samples, static_cast<Sum>(total - second),
                             second);
-        writeRow(m_targetRow, out);
+        writeRow(m_targetRow, out, Channels);
     }
 }
 
@@ -533,10 +553,10 @@ void Scaler::closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint6
             run<closeOpen<Acc>>(pixels, part, closed, m_samples, static_cast<Acc>(share), static_cast<Acc>(rest));
         if constexpr (std::is_same_v<Sum, std::uint32_t>) {
             reduceRow(static_cast<const Acc *>(closed), m_rowSums32.data());
-            writeRow(m_targetRow, m_rowSums32.data());
+            writeRow(m_targetRow, m_rowSums32.data(), SumLanes);
         } else {
             reduceRow(static_cast<const Acc *>(closed), m_rowSums64.data());
-            writeRow(m_targetRow, m_rowSums64.data());
+            writeRow(m_targetRow, m_rowSums64.data(), SumLanes);
         }
         m_wholeRows = 0;
         ++m_targetRow;
@@ -549,10 +569,10 @@ void Scaler::closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint6
         run<close<Acc>>(pixels, part, m_samples, static_cast<Acc>(share));
     if constexpr (std::is_same_v<Sum, std::uint32_t>) {
         reduceRow(static_cast<const Acc *>(part), m_rowSums32.data());
-        writeRow(m_targetRow, m_rowSums32.data());
+        writeRow(m_targetRow, m_rowSums32.data(), SumLanes);
     } else {
         reduceRow(static_cast<const Acc *>(part), m_rowSums64.data());
-        writeRow(m_targetRow, m_rowSums64.data());
+        writeRow(m_targetRow, m_rowSums64.data(), SumLanes);
     }
     if (m_wholeRows > 0)
         run<openWithWhole<Acc, Whole>>(pixels, part, whole, m_samples, static_cast<Acc>(rest));

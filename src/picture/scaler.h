@@ -68,7 +68,7 @@ private:
     template <class Sum, class Sample>
     void reduceRow(const Sample *samples, Sum *sums);
     template <class Sum>
-    void writeRow(qint64 streamRow, const Sum *sums);
+    void writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes);
     template <class Sum>
     void addRowGrowing(const uchar *pixels);
     template <class Sum, class Acc, class Whole>
@@ -121,7 +121,10 @@ private:
     std::vector<std::uint32_t> m_growRight;
     std::vector<std::uint32_t> m_growWeight;
 
-    // One target row before division.
+    // Growing rows: a target row's channels once divided.
+    std::vector<uchar> m_channels;
+    // One target row before division: four sums a pixel where rows shrink,
+    // three where they grow.
     std::vector<std::uint32_t> m_rowSums32;
     std::vector<std::uint64_t> m_rowSums64;
 
