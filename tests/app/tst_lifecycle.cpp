@@ -1,4 +1,5 @@
 #include "frame/application.h"
+#include "sanitizers.h"
 #include "scenariorun.h"
 #include "windows/main/form1.h"
 
@@ -47,6 +48,8 @@ void LifecycleTest::endingsOfTheApplication()
     QFETCH(QString, scenario);
     QFETCH(int, exitStatus);
     QFETCH(QString, output);
+    if (AddressSanitized && scenario == "out-of-address-space")
+        QSKIP("AddressSanitizer takes more address space at start than any limit leaves");
 
     const ScenarioRun run = runScenario({scenario});
     QVERIFY(run.ended);

@@ -9,6 +9,7 @@
 #include "controls/picturebox.h"
 #include "expectedreports.h"
 #include "frame/application.h"
+#include "sanitizers.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -92,17 +93,7 @@ QStringList linesOf(const QListWidget &stats)
 
 // Freed memory is held back by AddressSanitizer, so resident memory says
 // nothing there; its leak check at the end speaks instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsMeasurable = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MemoryIsMeasurable = false;
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
+constexpr bool MemoryIsMeasurable = !AddressSanitized;
 
 } // namespace
 

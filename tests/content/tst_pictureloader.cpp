@@ -1,4 +1,5 @@
 #include "bmpwriter.h"
+#include "sanitizers.h"
 
 #include "content/views.h"
 #include "controls/picturebox.h"
@@ -603,6 +604,12 @@ void PictureLoaderTest::systemFaults()
         }
         environment.insert("LOCPATH", locales);
     }
+
+    // A process that strace follows cannot be stopped once more for
+    // AddressSanitizer's leak check, which would end it before it says what
+    // it saw.
+    if (AddressSanitized)
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
 
     const QString file = folder + "/ranCases.bmp";
     QProcess child;
