@@ -1478,6 +1478,11 @@ def memory_limits(viewer, folder):
     still answers the window manager. Never a hang or a signal. The actions run
     in order in one viewer; after a failure box the next viewer goes on with the
     next action."""
+    if os.environ.get("QUILLMARK_SANITIZED"):
+        import pytest  # pylint: disable=import-outside-toplevel
+
+        pytest.skip("the viewer is built with -fsanitize=" + os.environ["QUILLMARK_SANITIZED"]
+                    + ", which reserves more address space at start than the limits leave")
     write_views(folder, size=LARGE_VIEW)
 
     def load(app):
