@@ -75,7 +75,7 @@ def main():
             missed += 1
             continue
         ratio = switch / path
-        missed += goal is not None and ratio > goal
+        missed += goal != "" and ratio > goal
         print(f"| {label} | {fmt(path)} | {fmt(switch)} | {ratio:.2f} | {goal} |")
     print()
     print("| benchmark | time |")
