@@ -35,6 +35,7 @@ const bool HasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+bool useAvx2 = HasAvx2;
 
 template <auto Kernel, class... Args>
 [[gnu::target("avx2"), gnu::flatten]] void onAvx2(Args... args)
@@ -47,7 +48,7 @@ template <auto Kernel, class... Args>
 void run(Args... args)
 {
 #ifdef QUILLMARK_AVX2_KERNELS
-    if (HasAvx2) {
+    if (useAvx2) {
         onAvx2<Kernel>(args...);
         return;
     }
@@ -327,6 +328,15 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
 }
 
 Scaler::~Scaler() = default;
+
+void Scaler::useWideVectors(bool wide)
+{
+#ifdef QUILLMARK_AVX2_KERNELS
+    useAvx2 = wide && HasAvx2;
+#else
+    (void)wide;
+#endif
+}
 
 void Scaler::makeColumns()
 {

@@ -29,6 +29,11 @@ public:
     Scaler(const Scaler &) = delete;
     Scaler &operator=(const Scaler &) = delete;
 
+    // Whether scalers run their loops with the processor's AVX2 instructions
+    // where it has them (the default), or with the portable ones, which give
+    // the same pixels. Not for use while a scaler works on another thread.
+    static void useWideVectors(bool wide);
+
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
 
