@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 platform plugin comes with libqt6gui6, which dpkg-shlibdeps finds; Wayland
 # sessions run it through XWayland unless Qt's Wayland plugin is there.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
+# The layout's "Arial" is Liberation Sans on Debian; without it a face of other
+# metrics stands in, and the statistics list cannot show a whole report line.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)
