@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 class ScalerTest : public QObject
 {
