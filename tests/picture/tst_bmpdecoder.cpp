@@ -595,6 +595,8 @@ QList<ExpectedCase> rleCodes()
          rows({{Red, Blue}, {Red, Red}, {Red, Red}, {Yellow, Red}})},
         {"RLE8 end of line before the row's end", rle8(QByteArray("\x01\x03\x00\x00\x03\x02\x00\x01", 8), 3, 2),
          rows({{Blue, Blue, Blue}, {Yellow, Red, Red}})},
+        {"RLE8 move up past the last row, then the end", rle8(QByteArray("\x01\x01\x00\x02\x00\x02\x00\x01", 8), 2, 2),
+         rows({{Red, Red}, {Green, Red}})},
         {"RLE8 end of bitmap before the last rows", rle8(QByteArray("\x02\x02\x00\x01", 4), 2, 3),
          rows({{Red, Red}, {Red, Red}, {Blue, Blue}})},
         {"RLE8 without its end mark once its last pixel is drawn",
@@ -784,6 +786,19 @@ void BmpDecoderTest::refusals_data()
         zeros.pixels = QByteArray("\x00\x01", 2) + QByteArray(4096, '\0');
         QTest::newRow("RLE end mark, then zeros")
             << zeros.bytes() << tooLarge << "far more than the 2 bytes of its RLE data draw";
+    }
+    {
+        // Method 4 is RLE24 only in an OS/2 2.x header; in a Windows one JPEG.
+        BmpFile jpeg;
+        jpeg.compression = 4;
+        jpeg.pixels = QByteArray("\x04\x00\x00\xff\x00\x01", 6);
+        QTest::newRow("method 4 in a Windows header") << jpeg.bytes() << notAPicture << "compression method 4";
+        // A palette that the end of the file cuts.
+        BmpFile cut;
+        cut.bitCount = 8;
+        cut.palette = {Red, Green, Blue, Yellow};
+        QTest::newRow("palette cut by the end of the file")
+            << cut.bytes().chopped(2) << cutShort << "its palette of 4 colours ends past the end of the file";
     }
     QTest::newRow("RLE stream without its last row")
         << rle8(QByteArray("\x03\x01\x00\x00", 4), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
