@@ -1,19 +1,37 @@
 #include "controls/form.h"
 
+#include "controls/windowframe.h"
+
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QHideEvent>
+#include <QCursor>
 #include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// The frame that the window manager put around the last window it framed. A
-// window shown for the first time has no frame yet, and this is the best guess
-// of the one it will get.
-QMargins &lastFrameSeen()
+// The frame that the window manager put around a window of ours that is
+// neither maximized nor minimized, once seen: the one every later window gets.
+std::optional<QMarginsF> &frameSeen()
 {
-    static QMargins margins;
+    static std::optional<QMarginsF> margins;
     return margins;
+}
+
+// Where a frame of that size stands centred in the area; one larger than the
+// area keeps its title bar inside it, its top-left corner first.
+[[nodiscard]] QPoint centred(const QRect &area, QSizeF frame)
+{
+    return {std::max(area.left(), area.left() + qRound((area.width() - frame.width()) / 2)),
+            std::max(area.top(), area.top() + qRound((area.height() - frame.height()) / 2))};
+}
+
+[[nodiscard]] bool isNormal(const QWidget &window)
+{
+    return !(window.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
 
 } // namespace
@@ -47,8 +65,8 @@ void Form::showForm()
         load();
     }
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isVisible() && m_hiddenGeometry.isValid())
-        setGeometry(m_hiddenGeometry);
+    // A hidden window keeps the place that the window manager gave it: it is
+    // shown again as it is, and the window manager maps it where it was.
     show();
     raise();
     activateWindow();
@@ -61,68 +79,100 @@ void Form::closeEvent(QCloseEvent *event)
     // from the initial settings again.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     m_loaded = false;
-    m_hiddenGeometry = QRect();
     emit closed();
 }
 
 void Form::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    centreOnceFramed();
+    checkFrame();
 }
 
 void Form::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    centreOnceFramed();
+    checkFrame();
 }
 
-void Form::centreOnceFramed()
+void Form::changeEvent(QEvent *event)
 {
-    if (!m_centringOnFrame || !isVisible())
-        return;
-    const QMargins frame = frameMargins();
-    if (frame.isNull())
-        return;
-    // The window system has framed the window, on showing it or when the
-    // window manager took it on: centre the whole window, frame included, now
-    // that the frame's size is known.
-    m_centringOnFrame = false;
-    lastFrameSeen() = frame;
-    placeAtCentre();
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        checkFrame();
 }
 
-void Form::hideEvent(QHideEvent *event)
+// The screen the user works on: the main window's, or, while no main window
+// is shown, the one under the pointer.
+QScreen *Form::workScreen() const
 {
-    // A window closed with its close box is built and centred anew instead.
-    if (m_loaded && !event->spontaneous())
-        m_hiddenGeometry = geometry();
-    m_centringOnFrame = false;
-    QWidget::hideEvent(event);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        const auto *form = qobject_cast<const Form *>(window);
+        if (form && form != this && form->m_placement == Placement::System && form->isVisible() && form->screen())
+            return form->screen();
+    }
+    if (QScreen *pointed = QGuiApplication::screenAt(QCursor::pos()))
+        return pointed;
+    return QGuiApplication::primaryScreen();
 }
 
-QMargins Form::frameMargins() const
-{
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
+// Places the window's frame, title bar included, in the middle of the screen's
+// available area, before the window is mapped: the window manager takes the
+// place with the window, and nothing moves it after it is shown.
 void Form::placeAtCentre()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    QScreen *screen = workScreen();
     if (!screen)
         return;
-    QMargins frame = frameMargins();
-    // A window that has never been framed waits for its frame and is centred
-    // again once it has one.
-    m_centringOnFrame = frame.isNull();
-    if (frame.isNull())
-        frame = lastFrameSeen();
 
-    const QRect area = screen->availableGeometry();
-    const QSize outer = size().grownBy(frame);
-    // move() places the frame's top-left corner.
-    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+    // The frame it will get: the one seen around a window of ours, else the
+    // one the window manager says it will give, else the main window's.
+    std::optional<QMarginsF> frame = frameSeen();
+    m_guessedFrame.reset();
+    // The window manager is asked once in a run: one that does not answer
+    // (fluxbox) would make every window wait for it.
+    static bool asked = false;
+    if (!frame && !std::exchange(asked, true) && (frame = windowframe::forNewWindow(*screen)))
+        frameSeen() = frame;
+    if (!frame) {
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window != this && window->isVisible() && window->windowHandle() && qobject_cast<const Form *>(window))
+                if ((frame = windowframe::around(*window->windowHandle())))
+                    break;
+        m_guessedFrame = frame.value_or(QMarginsF());
+    }
+
+    // A window closed with its close box is made anew, so that it is placed
+    // as a new one is, by its frame.
+    if (testAttribute(Qt::WA_WState_Created) && !isVisible())
+        destroy();
+    setScreen(screen);
+
+    // Before the window exists, move() places the frame's top-left corner.
+    move(centred(screen->availableGeometry(),
+                 QSizeF(twips::toPixels(m_clientSize)).grownBy(frame.value_or(QMarginsF()))));
+}
+
+// Once the window manager has framed a window whose frame was only guessed,
+// a frame of another size moves it, by its frame as the first place was given,
+// to where it would have stood; the frame is kept for every later window.
+void Form::checkFrame()
+{
+    // Only a centred window's frame is taken: the main window passes through
+    // states of its own (maximized, or not yet) on its way to the screen.
+    if (m_placement != Placement::CentreScreen || !isVisible() || !windowHandle() || !isNormal(*this))
+        return;
+    // A window manager may publish an empty frame before it adds the title
+    // bar (awesome does): the frame it ends with comes later.
+    const std::optional<QMarginsF> frame = windowframe::around(*windowHandle());
+    if (!frame || frame->isNull())
+        return;
+    frameSeen() = frame;
+    if (!m_guessedFrame)
+        return;
+    const QMarginsF guessed = *std::exchange(m_guessedFrame, std::nullopt);
+    const QSizeF client(twips::toPixels(m_clientSize));
+    if (client.grownBy(guessed) == client.grownBy(*frame) || !screen())
+        return;
+    windowHandle()->setFramePosition(centred(screen()->availableGeometry(), client.grownBy(*frame)));
 }

@@ -2,9 +2,12 @@
 
 #include "controls/twips.h"
 
-#include <QMargins>
-#include <QRect>
+#include <QMarginsF>
 #include <QWidget>
+
+#include <optional>
+
+class QScreen;
 
 // A top-level window of the application. Its controls exist while the window is
 // loaded: the constructor builds them at their initial settings, closing the
@@ -41,21 +44,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placeAtCentre();
-    void centreOnceFramed();
-    [[nodiscard]] QMargins frameMargins() const;
+    void checkFrame();
+    [[nodiscard]] QScreen *workScreen() const;
 
     const TwipsSize m_clientSize;
     const Placement m_placement;
     bool m_loaded = false;
-    // Where the client area stood when the window was last hidden, put back
-    // before it is shown again: some window managers place a re-mapped window
-    // by its frame and would move it by a title bar's height each time.
-    QRect m_hiddenGeometry;
-    // Set while a centred window waits for the window manager's frame, whose
-    // size is known only once the frame is around it.
-    bool m_centringOnFrame = false;
+    // The frame that the window was centred with, while it was only guessed:
+    // once the window manager has framed the window, a frame of another size
+    // puts it right, once.
+    std::optional<QMarginsF> m_guessedFrame;
 };

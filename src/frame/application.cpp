@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -54,14 +55,42 @@ int captionRoom(const QString &caption, const QWidget *main)
     return metrics.horizontalAdvance(caption) + 5 * buttons;
 }
 
+// The window that the running handler showed or brought to the front last
+// (not a message box), while it is still shown: a failure box stands in front
+// of it, since the window manager raises a box's window with the box.
+class WindowInFront : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) {
+            auto *window = qobject_cast<QWidget *>(watched);
+            if (window && window->isWindow() && !qobject_cast<QMessageBox *>(window))
+                m_window = window;
+        }
+        return false;
+    }
+    [[nodiscard]] QWidget *window() const { return m_window && m_window->isVisible() ? m_window.data() : nullptr; }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+WindowInFront *&windowInFront()
+{
+    static WindowInFront *watcher = nullptr;
+    return watcher;
+}
+
 // Shows a modal box captioned appTitle with a single OK button and waits until
-// it is dismissed. It belongs to the main window, so that no window manager or
-// compositor puts it behind that window, and is still modal for the whole
-// application.
+// it is dismissed. It belongs to the window the action showed, or else to the
+// main window, so that no window manager or compositor puts it behind that
+// window, and is still modal for the whole application.
 void showMessageBox(const QString &text, QMessageBox::Icon icon)
 {
     QWidget *main = mainWindow();
-    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok, main);
+    QWidget *front = windowInFront() ? windowInFront()->window() : nullptr;
+    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok, front ? front : main);
     box.setWindowModality(Qt::ApplicationModal);
     // A short text makes a box narrower than its caption, which the window
     // manager would then cut; a strip across the box's foot keeps it wide
@@ -105,7 +134,14 @@ void runHandler(const std::function<void()> &handler) noexcept
     if (running)
         return;
     running = true;
-    const auto done = qScopeGuard([] { running = false; });
+    WindowInFront watcher;
+    windowInFront() = &watcher;
+    qApp->installEventFilter(&watcher);
+    const auto done = qScopeGuard([] {
+        qApp->removeEventFilter(windowInFront());
+        windowInFront() = nullptr;
+        running = false;
+    });
     try {
         handler();
     } catch (const std::bad_alloc &) {

@@ -1,0 +1,21 @@
+#include "controls/windowframe.h"
+
+#include <QWindow>
+
+// Elsewhere than on X11 the toolkit knows a window's frame as soon as the
+// window exists, and no window manager says one before.
+namespace windowframe {
+
+std::optional<QMarginsF> around(const QWindow &window)
+{
+    if (!window.handle())
+        return std::nullopt;
+    return QMarginsF(window.frameMargins());
+}
+
+std::optional<QMarginsF> forNewWindow(const QScreen & /*screen*/)
+{
+    return std::nullopt;
+}
+
+} // namespace windowframe

@@ -1,0 +1,136 @@
+#include "controls/windowframe.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace windowframe {
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+
+template <class Reply>
+using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// _NET_FRAME_EXTENTS as the window manager set it on the window: left, right,
+// top and bottom, in the screen's own pixels.
+std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t extents)
+{
+    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    // A frame as wide as a screen is no frame but a reading taken mid-way.
+    for (int side = 0; side < 4; ++side)
+        if (value[side] > 1000)
+            return std::nullopt;
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
+
+// Not rounded: a window is centred by the frame's whole width and height.
+QMarginsF inDeviceIndependentPixels(const QMargins &native, qreal ratio)
+{
+    return QMarginsF(native) / ratio;
+}
+
+bool supported(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t wanted)
+{
+    const xcb_atom_t list = atom(connection, "_NET_SUPPORTED");
+    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, list, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QMarginsF> around(const QWindow &window)
+{
+    if (!window.handle())
+        return std::nullopt;
+    xcb_connection_t *x = connection();
+    // Off X11 (a test's offscreen platform) the toolkit knows the frame.
+    if (!x)
+        return QMarginsF(window.frameMargins());
+    const auto native = extentsOf(x, xcb_window_t(window.winId()), atom(x, "_NET_FRAME_EXTENTS"));
+    if (!native)
+        return std::nullopt;
+    return inDeviceIndependentPixels(*native, window.devicePixelRatio());
+}
+
+std::optional<QMarginsF> forNewWindow(const QScreen &screen)
+{
+    xcb_connection_t *x = connection();
+    if (!x)
+        return std::nullopt;
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!root || !supported(x, root->root, request))
+        return std::nullopt;
+
+    // A plain top-level window, never mapped, which the window manager frames
+    // in its mind only: it answers by setting the frame's extents on it.
+    const xcb_window_t probe = xcb_generate_id(x);
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, root->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      root->root_visual, 0, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe;
+    message.type = request;
+    xcb_send_event(x, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(x);
+
+    // Window managers answer within milliseconds; one that says it answers and
+    // does not (fluxbox) costs this wait once, as the answer is kept.
+    const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
+    std::optional<QMargins> native;
+    const QDeadlineTimer deadline(300);
+    const timespec pause{0, 2'000'000};
+    while (!(native = extentsOf(x, probe, extents)) && !deadline.hasExpired())
+        ::nanosleep(&pause, nullptr);
+    xcb_destroy_window(x, probe);
+    xcb_flush(x);
+    if (!native)
+        return std::nullopt;
+    return inDeviceIndependentPixels(*native, screen.devicePixelRatio());
+}
+
+} // namespace windowframe
