@@ -10,6 +10,7 @@ own id, its children too.
 import contextlib
 import ctypes
 import fcntl
+import io
 import os
 import signal
 import struct
@@ -74,6 +75,10 @@ DESKTOPS = {
     "kwin_x11": Desktop(["kwin_x11", "--replace"], "KWin"),
     "xfwm4": Desktop(["xfwm4", "--replace"], "Xfwm4"),
     "icewm": Desktop(["icewm"], "IceWM"),
+    "awesome": Desktop(["awesome"], "awesome"),
+    "fluxbox": Desktop(["fluxbox"], "Fluxbox"),
+    "marco": Desktop(["marco", "--replace"], "Metacity (Marco)"),
+    "jwm": Desktop(["jwm"], "JWM"),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
     "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so"), x11=False),
 }
@@ -216,6 +221,56 @@ class XServer(Part):
         session.x_server = self.processes[-1]
 
 
+class TwoMonitors(XServer):
+    """The real X server with its dummy video driver, its one screen split into
+    two monitors side by side, as RandR tells them to clients: Xvfb and Xephyr
+    know one monitor only. Run as root, with a configuration and a log of its
+    own; without a framebuffer file the screen is read through the protocol."""
+
+    def start(self):
+        session = self.session
+        if os.geteuid() != 0:
+            raise Unavailable("the X server with a configuration of its own runs for root only")
+        session.monitor_width = session.width // 2
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn(["Xorg", "-displayfd", str(write_end), "-config", self._config(),
+                        "-logfile", os.path.join(session.scratch.name, "Xorg.log"), "-nolisten", "tcp",
+                        "-novtswitch", "-sharevts", *session.server_options], pass_fds=(write_end,),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise RuntimeError("Xorg did not start")
+        session.env["DISPLAY"] = ":" + display
+        session.x_server = self.processes[-1]
+        output = next(line.split()[0] for line in session.run(["xrandr"]).splitlines() if " connected" in line)
+        for index in range(2):
+            session.run(["xrandr", "--setmonitor", f"quillmark-{index}",
+                         f"{session.monitor_width}/340x{session.height}/270+{index * session.monitor_width}+0",
+                         output if index == 0 else "none"])
+
+    def _config(self):
+        width, height = self.session.width, self.session.height
+        path = os.path.join(self.session.scratch.name, "xorg.conf")
+        with open(path, "w", encoding="ascii") as conf:
+            conf.write('Section "ServerFlags"\n    Option "AutoAddDevices" "false"\n'
+                       '    Option "DontVTSwitch" "true"\nEndSection\n'
+                       'Section "Device"\n    Identifier "dummy"\n    Driver "dummy"\n    VideoRam 65536\n'
+                       'EndSection\n'
+                       'Section "Monitor"\n    Identifier "monitor"\n    HorizSync 5.0-1000.0\n'
+                       '    VertRefresh 5.0-200.0\n'
+                       f'    Modeline "{width}x{height}" 200.0 {width} {width + 40} {width + 80} {width + 140}'
+                       f' {height} {height + 3} {height + 6} {height + 36}\nEndSection\n'
+                       'Section "Screen"\n    Identifier "screen"\n    Device "dummy"\n    Monitor "monitor"\n'
+                       '    DefaultDepth 24\n    SubSection "Display"\n        Depth 24\n'
+                       f'        Virtual {width} {height}\n        Modes "{width}x{height}"\n    EndSubSection\n'
+                       'EndSection\n')
+        return path
+
+
 class SessionBus(Part):
     """The D-Bus session bus, which starts the services that are asked for on it."""
 
@@ -349,6 +404,8 @@ class Session:
                  parts=PARTS, depth=24):
         self.width = width
         self.height = height
+        # The width of one monitor, where a server of several sets them side by side.
+        self.monitor_width = width
         # Bits of colour per pixel of the screen; screenshots need 24.
         self.depth = depth
         self.x_server = None
@@ -465,9 +522,15 @@ class Session:
     # What the screen shows.
 
     def screenshot(self):
-        """The screen as the framebuffer holds it (XWD, 32 bits per pixel)."""
+        """The screen as the framebuffer holds it (XWD, 32 bits per pixel); of
+        a server that keeps no framebuffer file, as the protocol gives it."""
         from PIL import Image
-        with open(os.path.join(self.scratch.name, "Xvfb_screen0"), "rb") as frame:
+        framebuffer = os.path.join(self.scratch.name, "Xvfb_screen0")
+        if not os.path.exists(framebuffer):
+            shot = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, capture_output=True,
+                                  check=True, timeout=TIMEOUT).stdout
+            return Image.open(io.BytesIO(shot)).convert("RGB")
+        with open(framebuffer, "rb") as frame:
             data = frame.read()
         header = struct.unpack(">25I", data[:100])
         header_size, width, height, bytes_per_line, colours = header[0], header[4], header[5], header[12], header[19]
@@ -550,10 +613,24 @@ class Session:
 
     def frame_geometry(self, title):
         """The window with the frame that the window manager put around it."""
-        x, y, width, height = self.client_geometry(title)
-        extents = self.run(["xprop", "-id", self.windows()[title][0], "_NET_FRAME_EXTENTS"])
+        return self.frame_geometry_of(wait_until(lambda: self.windows().get(title), f"the window '{title}'")[0])
+
+    def frame_geometry_of(self, window):
+        """The same of a window by its id."""
+        x, y, width, height = self.geometry_of(window)
+        extents = self.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
         left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
         return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def requested_place(self, title):
+        """Where the program asked for its window, with its size, as it mapped it
+        (WM_NORMAL_HINTS): (x, y), or None where it asked for no place."""
+        hints = self.run(["xprop", "-id", self.windows()[title][0], "WM_NORMAL_HINTS"], check=False)
+        for line in hints.splitlines():
+            if "specified location:" in line:
+                x, y = line.split(":", 1)[1].split(",")
+                return (int(x), int(y))
+        return None
 
     def close_window(self, title):
         """Closes a window as its close box does."""

@@ -23,7 +23,8 @@ import time
 
 from PIL import Image
 
-from helpers import Accessible, ScreenReader, Session, TimedOut, Unavailable, desktops, needs, wait_until
+from helpers import (AccessibilityBus, Accessible, ScreenReader, Session, SessionBus, TimedOut, TwoMonitors, Unavailable,
+                     WindowManager, desktops, needs, wait_until)
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -135,7 +136,11 @@ class Viewer:
         # The tree can be on the bus before the window manager has framed and
         # maximized the window, and a compositing window manager shows it only
         # once the window has painted: the yellow swatch of the legend tells.
-        wait_until(lambda: MAIN in session.windows() and self.client()[2] == session.width, "the maximized window")
+        # (A window manager that keeps a border around a maximized window
+        # inside the screen, as awesome does, leaves the client area narrower.)
+        wait_until(lambda: MAIN in session.windows() and session.monitor_width in (self.client()[2],
+                                                                                  session.frame_geometry(MAIN)[2]),
+                   "the maximized window")
         scale = int((extra_env or {}).get("QT_SCALE_FACTOR", 1))
         x, y, width, height = MAIN_CONTROLS["Level 2 Container colour: yellow"]
         wait_until(lambda: session.colour_at(self.client()[0] + (x + width // 2) * scale,
@@ -320,9 +325,13 @@ def maximized(viewer, folder):
         for atom in ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"):
             if atom not in state:
                 raise AssertionError(f"the main window is not maximized: {state.strip()}")
-        left, top, width, height = app.client()
         area_left, _, area_width, area_height = session.workarea()
-        expect((left, width, top + height), (area_left, area_width, area_height), "the maximized client area")
+        # The client area fills the work area, or, where the window manager
+        # keeps a border around a maximized window inside it, the frame does.
+        client, frame = app.client(), session.frame_geometry(MAIN)
+        filled = [(left, width, top + height) for left, top, width, height in (client, frame)]
+        expect((area_left, area_width, area_height) in filled, True,
+               f"the maximized window (client area and frame {filled}) filling the work area")
         for name, place in MAIN_CONTROLS.items():
             expect(app.inside(app.control(name)), place, name)
 
@@ -440,6 +449,183 @@ def panel(viewer, folder):
         app.wait_ended(0)
 
 
+def centred_in(session, title, area, scale=1):
+    """The window's frame stands in the middle of that area of the screen, to a
+    pixel of the toolkit's (scale pixels of the screen's)."""
+    left, top, width, height = session.frame_geometry(title)
+    area_left, area_top, area_width, area_height = area
+    return (abs(2 * (left - area_left) + width - area_width) <= scale
+            and abs(2 * (top - area_top) + height - area_height) <= scale)
+
+
+@needs("Xorg", "xrandr", "import", "/usr/lib/xorg/modules/drivers/dummy_drv.so")
+def two_monitors(viewer, folder):
+    """On two monitors side by side, with the main window moved to the second,
+    the dialog and the results window open centred on that one, wherever the
+    pointer is. The toolkit takes each monitor whole as its area (it ignores the
+    desktop's work area when there are several)."""
+    write_views(folder)
+    with Session(2 * 1280, 1024, parts=(TwoMonitors, SessionBus, AccessibilityBus, WindowManager)) as session:
+        app = Viewer(session, viewer, folder)
+        second = (session.monitor_width, 0, session.monitor_width, session.height)
+        main = session.windows()[MAIN][0]
+        session.run(["wmctrl", "-i", "-r", main, "-b", "remove,maximized_vert,maximized_horz"])
+        session.run(["wmctrl", "-i", "-r", main, "-e", f"0,{session.monitor_width + 40},40,-1,-1"])
+        session.run(["wmctrl", "-i", "-r", main, "-b", "add,maximized_vert,maximized_horz"])
+        wait_until(lambda: app.client()[0] == session.monitor_width and app.client()[2] == session.monitor_width,
+                   "the main window maximized on the second monitor")
+        # The pointer stays on the first monitor: the actions come through the
+        # accessibility bus, as an assistive tool gives them.
+        session.point_at(20, 20)
+        wait_until(lambda: app.a11y.extents(app.control("Load Test Suite"))[0] > session.monitor_width,
+                   "the toolkit to know the main window on the second monitor")
+        perform(app.control("Load Test Suite"), "Press")
+        wait_until(lambda: app.shown(DIALOG), "the dialog")
+        expect_soon(lambda: centred_in(session, DIALOG, second), True,
+                    f"the dialog centred on the second monitor (its frame {session.frame_geometry(DIALOG)})")
+        perform(app.control("Select", app.a11y.wait_for(DIALOG, "frame")), "Press")
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+
+        perform(app.control("Test suite view picture"), OPEN_RESULTS)
+        wait_until(lambda: app.shown(RESULTS), "the results window")
+        expect_soon(lambda: centred_in(session, RESULTS, second), True,
+                    f"the results window centred on the second monitor (its frame {session.frame_geometry(RESULTS)})")
+        perform(app.control("Quit"), "Press")
+        app.wait_ended(0)
+
+
+def small_screen(viewer, folder):
+    """On a 1366 by 768 screen at a scale of 2 the results window is taller than
+    the screen: its title bar stays on the screen, at the top of the work area,
+    and it stands centred across; the dialog, which fits, stands centred.
+    (Most window managers then make the window as high as the screen.)"""
+    write_views(folder)
+    with Session(1366, 768) as session:
+        app = Viewer(session, viewer, folder, {"QT_SCALE_FACTOR": "2"})
+        area = session.workarea()
+        left, top, _, _ = app.client()
+        # The upper left part of the picture area, which this screen shows.
+        x, y, _, _ = PICTURE
+        session.double_click(left + (x + 100) * 2, top + (y + 100) * 2)
+        wait_until(lambda: app.shown(RESULTS), "the results window")
+        expect(app.client(RESULTS)[2], 1004, "the results window's client width at scale 2")
+
+        def title_bar_on_the_screen():
+            frame_left, frame_top, frame_width, _ = session.frame_geometry(RESULTS)
+            _, client_top, _, _ = app.client(RESULTS)
+            # A window manager with a bar of its own that it does not publish
+            # as the work area's edge (awesome) puts the window below it.
+            return (area[1] <= frame_top and client_top <= area[1] + area[3] // 8 and area[0] <= frame_left
+                    and frame_left + frame_width <= area[0] + area[2])
+        expect_soon(title_bar_on_the_screen, True,
+                    f"the results window's frame {session.frame_geometry(RESULTS)} with its title bar in the work "
+                    f"area {area}")
+        # What the viewer asked for: its frame centred across, at the top; a
+        # window manager may place a window larger than the screen otherwise
+        # (awesome puts it at the left edge).
+        x, y = session.requested_place(RESULTS)
+        frame_width = session.frame_geometry(RESULTS)[2]
+        expect((abs(2 * (x - area[0]) + frame_width - area[2]) <= 2, y), (True, area[1]),
+               f"the place the viewer asked for, {x},{y} for a frame {frame_width} wide, centred across the top")
+        session.close_window(RESULTS)
+        wait_until(lambda: not app.shown(RESULTS), "the results window to close")
+
+        perform(app.control("Load Test Suite"), "Press")
+        wait_until(lambda: app.shown(DIALOG), "the dialog")
+        expect(app.client(DIALOG)[2:], (852, 540), "the dialog's client area at scale 2")
+        expect_soon(lambda: centred_in(session, DIALOG, area, scale=2), True,
+                    f"the dialog centred in the work area {area} (its frame {session.frame_geometry(DIALOG)})")
+        # "Quit" lies below the foot of this screen.
+        perform(app.control("Quit"), "Press")
+        app.wait_ended(0)
+
+
+def missing_table(viewer, folder):
+    """dynaTable.bmp missing: the results window comes up, and the failure box
+    stands in front of it, the results window itself in front of the main
+    window, as the X server stacks them and as the screen shows them."""
+    write_views(folder, leave_out=("dynaTable.bmp",))
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click_picture(double=True)
+        names_the_file = lambda text: "dynaTable.bmp" in text
+        box = app.message_box(names_the_file)
+        wait_until(lambda: app.shown(RESULTS) and len(session.windows_titled(MAIN)) == 2,
+                   "the results window and the box on the screen")
+        # The box bears the main window's caption; the main window is the wide one.
+        main = max(session.windows_titled(MAIN), key=lambda window: session.geometry_of(window)[2])
+        message = next(window for window in session.windows_titled(MAIN) if window != main)
+        results = session.windows()[RESULTS][0]
+        expect_soon(lambda: session.stacked([main, results, message]), [main, results, message],
+                    "the main window, the results window and the box, from the bottom of the stack up")
+
+        # On the screen: the results window's empty ground where the box
+        # leaves it uncovered, not the main window's picture behind it.
+        rx, ry, rwidth, rheight = app.client(RESULTS)
+        bx, by, bwidth, bheight = session.frame_geometry_of(message)
+        behind = hex_colour(VIEWS["zoomInBox.bmp"][0])
+        # Clear of the shadow that a compositing window manager casts around
+        # the box.
+        shadow = 32
+        samples = [(x, y) for x in range(rx + 4, rx + rwidth - 4, 16) for y in range(ry + 4, ry + rheight - 4, 16)
+                   if not (bx - shadow <= x < bx + bwidth + shadow and by - shadow <= y < by + bheight + shadow)]
+
+        def results_shown():
+            screen = session.screenshot()
+            colours = {hex_colour(screen.getpixel(point)) for point in samples}
+            return colours if len(colours) == 1 and behind not in colours else None
+        try:
+            wait_until(results_shown, "the results window's ground around the box")
+        except TimedOut:
+            screen = session.screenshot()
+            seen = sorted({hex_colour(screen.getpixel(point)) for point in samples})
+            raise AssertionError(f"the results window is not what shows around the box: {seen}") from None
+        app.click("OK", box)
+        app.wait_ended(1)
+
+
+def results_place(viewer, folder):
+    """The results window opened and closed 500 times on a loaded machine: each
+    time it stands where it stood the first time, centred on the screen.
+
+    The session (X server, window manager, viewer) shares two processors with
+    twice as many busy loops, so that any of them may wait at any moment, as on
+    a loaded two-core machine, without taking the rest of the machine."""
+    write_views(folder)
+    two = set(sorted(os.sched_getaffinity(0))[-2:])
+    os.sched_setaffinity(0, two)
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2 * len(two))]
+    try:
+        with Session() as session:
+            app = Viewer(session, viewer, folder)
+            picture = app.control("Test suite view picture")
+            wanted = None
+            misplaced = []
+            for opening in range(500):
+                perform(picture, OPEN_RESULTS)
+                window = wait_until(lambda: session.windows().get(RESULTS), "the results window")[0]
+                # Once the table is painted, the window has taken what its
+                # first events brought: a move after the mapping came before.
+                wait_until(lambda: app.a11y.find("Test case results table",
+                                                 root=app.a11y.find(RESULTS, "frame")) is not None,
+                           "the results window's table")
+                place = session.frame_geometry(RESULTS)
+                if wanted is None:
+                    wanted = place
+                    expect(centred(session, RESULTS), True, f"the first results window {place} centred")
+                elif place != wanted:
+                    misplaced.append((opening + 1, place))
+                session.run(["wmctrl", "-i", "-c", window])
+                wait_until(lambda: RESULTS not in session.windows(), "the results window to close")
+            expect(misplaced, [], f"the openings of the results window away from {wanted}")
+            app.click("Quit")
+            app.wait_ended(0)
+    finally:
+        for process in busy:
+            process.kill()
+            process.wait()
+
+
 def caption_marks(session, window):
     """What the title bar of a window shows apart from its ground, left to
     right: the words of its caption and its buttons, each a run of columns no
@@ -489,7 +675,9 @@ def message_box(viewer, folder):
         app.click("Run Tests")
         app.message_box(WAITING)
         wait_until(lambda: len(session.windows_titled(MAIN)) == 2, "the message box on the screen")
-        message = session.windows_titled(MAIN)[1]
+        # Not every window manager lists its windows in the order they were
+        # mapped (jwm and awesome put the newest first).
+        message = next(window for window in session.windows_titled(MAIN) if window != main)
         for place in ((1200, 900), (150, 600), (700, 200)):
             session.click(*place)
             expect_soon(lambda: session.stacked([main, message]), [main, message],
