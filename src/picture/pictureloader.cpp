@@ -94,7 +94,7 @@ PictureError::PictureError(PictureFailure failure, const QString &fileName, cons
 {
 }
 
-QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &shown)
+QImage decodePicture(QIODevice &device, const QString &fileName, const TargetArea &target)
 {
     try {
         if (!device.seek(0))
@@ -111,13 +111,13 @@ QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &
         start.truncate(static_cast<qsizetype>(got));
         if (!start.startsWith("BM"))
             refuse(PictureFailure::NotAPicture, fileName, notABitmap(start));
-        return bmp::decode(device, fileName, shown.size, shown.background);
+        return bmp::decode(device, fileName, target.size, target.background);
     } catch (const std::bad_alloc &) {
         refuse(PictureFailure::OutOfMemory, fileName, {});
     }
 }
 
-QImage loadPicture(const QString &path, const ShownAs &shown)
+QImage loadPicture(const QString &path, const TargetArea &target)
 {
     fileaccess::OpenedFile opened = fileaccess::openRegularFile(path);
     try {
@@ -133,7 +133,7 @@ QImage loadPicture(const QString &path, const ShownAs &shown)
         case fileaccess::OpenFailure::Other:
             refuse(PictureFailure::ReadError, path, opened.reason);
         }
-        return decodePicture(*opened.file, path, shown);
+        return decodePicture(*opened.file, path, target);
     } catch (const PictureError &error) {
         // Memory has nothing to do with where the file is.
         if (error.failure() == PictureFailure::OutOfMemory)

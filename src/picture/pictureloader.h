@@ -45,10 +45,10 @@ private:
 // made at the size it is shown at, whatever its own size, and needs no cap.
 inline constexpr qint64 MaxPictureBytes = qint64{256} * 1024 * 1024;
 
-// How a picture is shown: the size in device pixels of the control that
+// Where a picture is shown: the size in device pixels of the control that
 // shows it (empty: the picture's own size), and the colour behind it, over
 // which pixels with alpha are laid.
-struct ShownAs
+struct TargetArea
 {
     QSize size;
     QRgb background = 0xff000000;
@@ -56,7 +56,7 @@ struct ShownAs
 
 // Decodes the BMP picture held by device, a seekable device open for reading,
 // from its start, straight into an opaque picture (32-bit RGB) of the size
-// shown.size. The format is decided by the content alone. fileName only names
+// target.size. The format is decided by the content alone. fileName only names
 // the file in a failure. Throws PictureError (never NotFound,
 // PermissionDenied or NotRegularFile).
 //
@@ -69,10 +69,10 @@ struct ShownAs
 // whose size no header states, shows its missing entries black. The work of a
 // decode is bounded by the bytes the file holds before the end of its pixel
 // data and the size of the picture made, never by the size the file claims.
-[[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName, const ShownAs &shown = {});
+[[nodiscard]] QImage decodePicture(QIODevice &device, const QString &fileName, const TargetArea &target = {});
 
 // Reads and decodes the picture file at path, exactly as named (a relative
 // path is resolved against the current folder, and no other name is tried).
 // Throws PictureError when it cannot; for a relative path its text names the
 // folder that the file was looked for in.
-[[nodiscard]] QImage loadPicture(const QString &path, const ShownAs &shown = {});
+[[nodiscard]] QImage loadPicture(const QString &path, const TargetArea &target = {});
