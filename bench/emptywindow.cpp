@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The start-up baseline: an empty top-level window shown maximized, built with
 // the same toolkit and the same build settings as the viewer.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The second start-up baseline: a maximized window that shows one label in
 // Arial, 12 points, bold. Every Qt program that draws text pays for the font
 // database at its first text, so this is the least a window with the viewer's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The viewer's benchmarks. They run on the offscreen platform unless another
 // is asked for, so that no display is needed.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The loader against another library's way to show the same bitmap at the
 // picture area's size: SDL 2 reads the file whole into a surface of its own
 // format and scales it by nearest neighbour into a 32-bit surface. For an 8-bit

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The bound on the work of a decode: whatever a file claims, decoding it for
 // the picture area costs no more than the bytes it holds before its end mark
 // and the picture area's size. Each file here is one of the worst found for

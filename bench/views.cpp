@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // A view switch as a picture click makes it, against the way it was made
 // before the program decoded its bitmaps itself, which is also what a viewer
 // built on the toolkit alone does: read the file, decode it whole with Qt's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Building each window and filling its list: what every start and every action
 // pays, so that a regression in either shows.
 

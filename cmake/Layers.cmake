@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 # The program's layers, each a static library of its own. A layer exports only
 # its own headers, so that a source including a header of a layer it does not
 # link (one above it) fails to compile. The headers are reached by the paths

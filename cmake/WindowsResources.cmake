@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 # The resources of the Windows programs: the icon, made at build time from the
 # project's SVG in the sizes Windows shows (16 px in a title bar to 256 px in a
 # large icon view), the version information that the file's properties show,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Feeds arbitrary bytes to the picture decoder as the content of a view file,
 // decoded at the picture's own size and at a size it is shown at. Every input
 // must end in a picture of the size asked for or in a PictureError; anything

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 # Packages what the install rules install. On Linux `cpack -G DEB` in the build folder
 # (or `cpack --preset default`) makes a Debian package whose library dependencies
 # dpkg-shlibdeps computes from the installed executable.

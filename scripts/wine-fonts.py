@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Makes the font folder of the offscreen platform for the Windows test runs:
 
     /usr/bin/python3 scripts/wine-fonts.py FOLDER

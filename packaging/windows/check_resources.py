@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Checks the resources of the Windows programs, as Windows reads them:
 
     python3 packaging/windows/check_resources.py VERSION [--icon FILE.ico] FILE.exe...

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Reads a Windows shortcut (.lnk) and prints what it starts and where, its
 icon and its description (the tip that Explorer and the Start menu show):
 

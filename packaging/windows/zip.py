@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Makes the Windows zip so that the same folder gives the same bytes:
 
     python3 packaging/windows/zip.py OUT.zip FOLDER

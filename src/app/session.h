@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the viewer takes from the desktop session it is started in, set so that

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // What a screen reader learns of every control: its role and its name. The
 // toolkit's own guesses are not good enough here: it names a text box after the
 // frame around it and leaves a colour swatch without a name.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Sustained use: ten thousand mixed actions in one process (the buttons, clicks
 // and double-clicks on the picture, the selection dialog and the results window
 // opened, answered and closed), each arriving from the event loop as a user's

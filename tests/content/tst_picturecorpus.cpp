@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Every picture of the BMP corpus is shown or refused, and what is shown is
 // written out whole, so that a run under memcheck sees any uninitialised byte
 // that would reach the screen.

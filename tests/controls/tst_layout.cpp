@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // A row of a layout table, in twips, becomes a place in pixels: 15 twips to
 // the pixel, and a figure between two pixels goes to the nearer one.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
 """Decodes bitmaps with PIL, as an independent reference.
 
     pil_decode.py FOLDER BITMAP...

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What a test needs from outside the project (a corpus, a program, a

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
 """Writes bitmaps with the common tools that write BMP files, in every form and
 depth each of them offers, at odd sizes, together with the picture each one
 holds (a PNG written by PIL), and a manifest that pairs them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The BMP decoder of the picture library on its own: what it refuses, what it
 // shows, the pixels it makes at every size, on one thread and in bounded
 // memory.

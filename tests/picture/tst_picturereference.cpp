@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Bitmaps from outside the project shown as an independent decoder shows them:
 // the BMP corpus beside the project against PIL, and bitmaps that common
 // tools write, made here at test time, against the pictures they were made

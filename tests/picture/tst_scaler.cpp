@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The row scaler against the exact reference, on sizes chosen for each of the
 // ways it sums and divides: 32-bit sums and their largest, 64-bit ones, columns
 // of up to four source pixels and longer ones, target rows of more than 256

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The corpus of real BMP files kept beside the project, in ../shared/bmpsuite

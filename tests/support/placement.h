@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Where a top-level window stands on its screen, as a person sees it: its

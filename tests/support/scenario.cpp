@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Drives the application through one scripted use in a process of its own, so
 // that tests can watch it end for real. Each argument names an action; they run
 // in order once the main window is up. Every message box that opens is reported

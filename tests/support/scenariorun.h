@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Runs the scenario driver, a scripted use of the whole application in a process

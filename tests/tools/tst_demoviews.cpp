@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // The demo views that quillmark-views draws: the same bytes on every run,
 // 24-bit BMP files that the viewer's loader reads, and marks in the legend's
 // colours that agree with the statistics reports.

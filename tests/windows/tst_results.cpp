@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"

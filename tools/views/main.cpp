@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Quillmark developers
+// SPDX-License-Identifier: MIT
+
 // Draws the four view bitmaps of the viewer into a folder:
 //     quillmark-views DIR
 // The same figures as the statistics reports, and the same bytes on every run.
