@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
 """Resident memory of the viewer before, during and after it shows a view of
 8000 by 8000 pixels (and smaller ones), measured from outside: the real binary
 runs in a private X session in a folder that holds only that view, a click on

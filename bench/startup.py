@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
 """Start-up of the viewer against an empty maximized Qt window and one showing a
 single label, measured from outside: each program is started in turn in a private X session, and the time
 from the start of its process to the first frame in which its maximized window

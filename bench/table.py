@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
 """Prints the benchmark figures of a Google Benchmark JSON file as tables: the
 view switch against Qt's path (its decoder and one smooth scale, as the views
 were shown before) for every bitmap, then the other benchmarks; or, for the

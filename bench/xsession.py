@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """A private X session for measuring the viewer from outside: Xvfb on a display
 it picks itself, with its framebuffer in a file that is read as it changes, a
 session bus and a window manager, as a person's desktop would have them. The

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """The end-to-end scenarios under pytest: the session's parts as fixtures, the
 desktop as a parameter, what a scenario needs as a mark, and the screen of a
 failed scenario kept by a hook.

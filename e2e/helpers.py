@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """A real desktop session for the viewer's end-to-end tests.
 
 Xvfb with a framebuffer file for screenshots, a D-Bus session bus, the

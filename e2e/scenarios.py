@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """End-to-end scenarios: the built viewer in a real X session, driven by real
 clicks and read back through the accessibility bus and the framebuffer.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Screenshots of the viewer with the demo views, for the README.
 
     /usr/bin/python3 e2e/screenshots.py VIEWER VIEWS_FOLDER OUTPUT_FOLDER

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """Every scenario of e2e/scenarios.py as a test, under each desktop named with
 --desktop: a scenario is a function name(viewer, folder) there. The scenarios
 are found in the source, with what they need, so that a missing module skips

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Quillmark developers
+# SPDX-License-Identifier: MIT
+
 """The Windows viewer under Wine in a real X session, used as a person uses it:
 
     /usr/bin/python3 e2e/windows_smoke.py FOLDER SHOTS [--from DIR] [--icons DIR] -- COMMAND...
