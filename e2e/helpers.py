@@ -373,16 +373,24 @@ PARTS = (XServer, SessionBus, AccessibilityBus, WindowManager)
 
 def reap_orphans():
     """Ends and reaps whatever was orphaned and came to this process; raises
-    if anything of ours still runs after that."""
-    for pid in _children_of(os.getpid()):
-        try:
-            os.kill(pid, signal.SIGTERM)
-            os.waitpid(pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-    left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
-    if left:
-        raise RuntimeError(f"processes left running: {left}")
+    if anything of ours still runs after that. A process whose parent ends
+    while the first are reaped comes to this process a moment later, so the
+    reaping goes on until none comes."""
+
+    def reaped():
+        for pid in _children_of(os.getpid()):
+            try:
+                os.kill(pid, signal.SIGTERM)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        return not [pid for pid in _children_of(os.getpid()) if _running(pid)]
+
+    try:
+        wait_until(reaped, "every orphaned process reaped")
+    except TimedOut:
+        left = [pid for pid in _children_of(os.getpid()) if _running(pid)]
+        raise RuntimeError(f"processes left running: {left}") from None
 
 
 class Unavailable(Exception):

@@ -1530,6 +1530,19 @@ def output_lines(process):
 
 # The toolkit's own line when the X server goes away; the viewer says nothing more.
 X_SERVER_GONE = ["The X11 connection broke (error 1). Did the X11 server die?"]
+# When the server goes in the middle of the toolkit's own requests (a keyboard
+# map, an atom), the toolkit and Xlib say so in their own words, and Xlib's
+# handler ends the process with status 1: lines that begin so are theirs.
+TOOLKIT_LINES = ("qt.qpa.", "Qt: ", "The X11 connection broke", "XIO: ", " ")
+
+
+def said_the_connection_broke(lines, state):
+    """Only the toolkit's and Xlib's lines, the last saying the connection broke."""
+    if lines == X_SERVER_GONE:
+        return
+    expect(bool(lines) and all(line.startswith(TOOLKIT_LINES) for line in lines)
+           and any(line.startswith(("The X11 connection broke", "XIO: ")) for line in lines), True,
+           f"only the toolkit's words that its connection broke ({state}): {lines!r}")
 
 
 def x_server_gone(viewer, folder):
@@ -1580,7 +1593,7 @@ def x_server_gone(viewer, folder):
             except subprocess.TimeoutExpired:
                 raise AssertionError(f"the viewer still runs after its X server went away ({state})") from None
             expect(status, 1, f"exit status ({state})")
-            expect(output_lines(process), X_SERVER_GONE, f"what the viewer said ({state})")
+            said_the_connection_broke(output_lines(process), state)
 
 
 def eight_bit_screen(viewer, folder):
