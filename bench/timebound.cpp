@@ -174,6 +174,12 @@ const QList<BoundFile> &boundFiles()
                                               code(0, 1));
                          }});
         }
+        // The largest picture drawn row by row, each row one run: every row
+        // is drawn out and scaled at full width.
+        list.append({"rle8-8000x8000-a-run-a-row", [](const QString &path) {
+                         const QByteArray row = code(255, 9) + code(0, 0);
+                         return writeFile(path, headers(8000, 8000, 8, 1, 256), row, 8000, code(0, 1));
+                     }});
         list.append({"rle8-one-pixel-rows-10MB", [](const QString &path) {
                          const QByteArray row = code(1, 9) + code(0, 0);
                          return writeFile(path, headers(4096, rowsOf(row), 8, 1, 256), row, rowsOf(row), code(0, 1));

@@ -56,6 +56,13 @@ Between between(qint64 i, qint64 source, qint64 target)
     return {first, position % (2 * target)};
 }
 
+// Adds value to one column of a table of sums.
+void addPoint(std::int64_t *sums, qint64 column, const std::array<std::int64_t, 3> &value)
+{
+    for (int c = 0; c < Channels; ++c)
+        sums[column * Channels + c] += value[static_cast<std::size_t>(c)];
+}
+
 // Adds value to columns [from, to) of a table of steps.
 void addRange(std::int64_t *steps, qint64 from, qint64 to, const std::array<std::int64_t, 3> &value)
 {
@@ -96,12 +103,21 @@ RunScaler::RunScaler(QSize source, QSize target, QRgb blank)
     const auto columns = static_cast<std::size_t>(m_width + 2) * Channels;
     for (Accumulator &row : m_rows) {
         row.steps.assign(columns, 0);
+        if (m_shrinkingColumns)
+            row.points.assign(columns, 0);
         if (!m_shrinkingColumns)
             row.everyOther.assign(columns, 0);
     }
     const auto width = static_cast<std::size_t>(m_targetWidth);
     m_sums.resize(width * Channels);
     if (m_shrinkingColumns) {
+        m_firstSource.resize(width);
+        m_lastSource.resize(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto low = static_cast<qint64>(i) * m_sourceWidth;
+            m_firstSource[i] = static_cast<std::uint32_t>(low / m_targetWidth);
+            m_lastSource[i] = static_cast<std::uint32_t>((low + m_sourceWidth - 1) / m_targetWidth);
+        }
         m_columnOf.resize(static_cast<std::size_t>(m_sourceWidth));
         m_firstPart.resize(static_cast<std::size_t>(m_sourceWidth));
         for (qint64 j = 0; j < m_sourceWidth; ++j) {
@@ -164,14 +180,15 @@ void RunScaler::addFill(Accumulator &to, qint64 from, qint64 end, const Delta &d
     const qint64 first = m_columnOf[static_cast<std::size_t>(from)];
     const auto lastPixel = static_cast<std::size_t>(end - 1);
     const qint64 last = qint64{m_columnOf[lastPixel]} + (m_firstPart[lastPixel] < m_targetWidth ? 1 : 0);
+    std::int64_t *points = to.points.data();
     if (first == last) {
-        addRange(steps, first, first + 1, times(delta, high - low));
+        addPoint(points, first, times(delta, high - low));
         return;
     }
-    addRange(steps, first, first + 1, times(delta, (first + 1) * m_sourceWidth - low));
+    addPoint(points, first, times(delta, (first + 1) * m_sourceWidth - low));
     if (last > first + 1)
         addRange(steps, first + 1, last, times(delta, m_sourceWidth));
-    addRange(steps, last, last + 1, times(delta, high - last * m_sourceWidth));
+    addPoint(points, last, times(delta, high - last * m_sourceWidth));
 }
 
 void RunScaler::addAlternation(Accumulator &to, qint64 from, qint64 end, const Delta &delta)
@@ -187,8 +204,17 @@ void RunScaler::addAlternation(Accumulator &to, qint64 from, qint64 end, const D
         }
         return;
     }
+    const qint64 first = m_columnOf[static_cast<std::size_t>(from)];
+    const auto lastPixel = static_cast<std::size_t>(end - 1);
+    const qint64 last = qint64{m_columnOf[lastPixel]} + (m_firstPart[lastPixel] < m_targetWidth ? 1 : 0);
+    if (last - first < 4) {
+        // A few target columns: added now, each by itself.
+        for (qint64 i = first; i <= last; ++i)
+            addPoint(to.points.data(), i, times(delta, parityOverlap(i, from, end)));
+        return;
+    }
     to.alternations.push_back({from, end, delta});
-    to.touched += (end * m_targetWidth - 1) / m_sourceWidth - from * m_targetWidth / m_sourceWidth + 1;
+    to.touched += last - first + 1;
 }
 
 void RunScaler::fill(qint64 from, qint64 to, QRgb colour)
@@ -213,9 +239,38 @@ void RunScaler::alternate(qint64 from, qint64 to, QRgb first, QRgb second)
     }
     if (m_row >= m_sourceHeight)
         return;
+    const Delta delta = {qBlue(first) - qBlue(second), qGreen(first) - qGreen(second), qRed(first) - qRed(second)};
+    if (m_shrinkingColumns) {
+        const qint64 firstColumn = m_columnOf[static_cast<std::size_t>(from)];
+        const auto lastPixel = static_cast<std::size_t>(to - 1);
+        const qint64 lastColumn = qint64{m_columnOf[lastPixel]} + (m_firstPart[lastPixel] < m_targetWidth ? 1 : 0);
+        if (lastColumn - firstColumn < 4) {
+            // A few target columns: both colours added to each at once.
+            const Delta base = {qBlue(second) - m_blank[0], qGreen(second) - m_blank[1], qRed(second) - m_blank[2]};
+            const qint64 low = from * m_targetWidth;
+            const qint64 high = to * m_targetWidth;
+            for (int k = 0; k < 2; ++k) {
+                const std::int64_t weight = m_weights[static_cast<std::size_t>(k)];
+                if (weight == 0)
+                    continue;
+                Accumulator &row = m_rows[m_current ^ k];
+                row.empty = false;
+                for (qint64 i = firstColumn; i <= lastColumn; ++i) {
+                    const std::int64_t covered =
+                        std::min(high, (i + 1) * m_sourceWidth) - std::max(low, i * m_sourceWidth);
+                    const std::int64_t everyOther = parityOverlap(i, from, to);
+                    for (int c = 0; c < Channels; ++c) {
+                        const auto channel = static_cast<std::size_t>(c);
+                        row.points[static_cast<std::size_t>(i * Channels + c)] +=
+                            weight * (base[channel] * covered + delta[channel] * everyOther);
+                    }
+                }
+            }
+            return;
+        }
+    }
     // The second colour throughout, and the difference on every other pixel.
     fill(from, to, second);
-    const Delta delta = {qBlue(first) - qBlue(second), qGreen(first) - qGreen(second), qRed(first) - qRed(second)};
     for (int k = 0; k < 2; ++k) {
         if (const std::int64_t weight = m_weights[static_cast<std::size_t>(k)])
             addAlternation(m_rows[m_current ^ k], from, to, times(delta, weight));
@@ -246,9 +301,10 @@ void RunScaler::pixels(qint64 from, const QRgb *colours, qint64 count)
             // A source pixel lies in one target column or straddles two.
             const qint64 first = m_columnOf[static_cast<std::size_t>(pixel)];
             const qint64 part = m_firstPart[static_cast<std::size_t>(pixel)];
-            addRange(steps, first, first + 1, times(delta, weight * part));
+            std::int64_t *points = to.points.data();
+            addPoint(points, first, times(delta, weight * part));
             if (part < m_targetWidth)
-                addRange(steps, first + 1, first + 2, times(delta, weight * (m_targetWidth - part)));
+                addPoint(points, first + 1, times(delta, weight * (m_targetWidth - part)));
         }
     }
 }
@@ -259,8 +315,8 @@ std::int64_t RunScaler::parityOverlap(qint64 column, qint64 from, qint64 end) co
 {
     const qint64 low = column * m_sourceWidth;
     const qint64 high = low + m_sourceWidth;
-    const qint64 firstPixel = std::max(from, low / m_targetWidth);
-    const qint64 lastPixel = std::min(end - 1, (high - 1) / m_targetWidth);
+    const qint64 firstPixel = std::max<qint64>(from, m_firstSource[static_cast<std::size_t>(column)]);
+    const qint64 lastPixel = std::min<qint64>(end - 1, m_lastSource[static_cast<std::size_t>(column)]);
     if (firstPixel > lastPixel)
         return 0;
     const qint64 parity = from & 1;
@@ -299,8 +355,9 @@ void RunScaler::resolveAlternations(Accumulator &from, std::int64_t *sums)
     if (from.touched * 4 <= m_sourceWidth) {
         // Few target columns: each by itself.
         for (const Alternation &run : from.alternations) {
-            const qint64 first = run.from * m_targetWidth / m_sourceWidth;
-            const qint64 last = (run.to * m_targetWidth - 1) / m_sourceWidth;
+            const qint64 first = m_columnOf[static_cast<std::size_t>(run.from)];
+            const auto lastPixel = static_cast<std::size_t>(run.to - 1);
+            const qint64 last = qint64{m_columnOf[lastPixel]} + (m_firstPart[lastPixel] < m_targetWidth ? 1 : 0);
             for (qint64 i = first; i <= last; ++i) {
                 const std::int64_t covered = parityOverlap(i, run.from, run.to);
                 for (int c = 0; c < Channels; ++c)
@@ -343,7 +400,8 @@ void RunScaler::resolve(Accumulator &from, std::int64_t baseWeight, std::int64_t
             steps[j * Channels + c] += steps[(j - 1) * Channels + c];
     if (m_shrinkingColumns) {
         for (std::size_t i = 0; i < width * Channels; ++i)
-            sums[i] += steps[i];
+            sums[i] += steps[i] + from.points[i];
+        std::fill(from.points.begin(), from.points.end(), 0);
         resolveAlternations(from, sums);
     } else {
         std::int64_t *other = from.everyOther.data();

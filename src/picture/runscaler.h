@@ -97,19 +97,16 @@ private:
     // Growing columns: the first of the two source columns of each target
     // column, and the second one's weight.
     std::vector<std::uint32_t> m_growFirst;
-    // Shrinking columns: the target columns that each source column's first
-    // and last parts lie in, and the first and last source columns of each
-    // target column.
-    std::vector<std::uint32_t> m_firstTarget;
-    std::vector<std::uint32_t> m_lastTarget;
-    std::vector<std::uint32_t> m_firstSource;
-    std::vector<std::uint32_t> m_lastSource;
     std::vector<std::int64_t> m_growSecond;
     // Shrinking columns: for each source column, the target column its left
     // edge lies in, and how much of it lies there (all of it, the target
     // width, unless it straddles that column and the next).
     std::vector<std::uint32_t> m_columnOf;
     std::vector<std::uint32_t> m_firstPart;
+    // Shrinking columns: the first and last source columns of each target
+    // column.
+    std::vector<std::uint32_t> m_firstSource;
+    std::vector<std::uint32_t> m_lastSource;
 
     Accumulator m_rows[2]; // the target row being made and the next
     int m_current = 0;

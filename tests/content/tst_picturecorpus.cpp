@@ -55,6 +55,8 @@ private slots:
     void goodFilesAreShown();
     void questionableFilesAreShownOrRefused_data();
     void questionableFilesAreShownOrRefused();
+    void questionableFilesShowThePictureTheyEncode_data();
+    void questionableFilesShowThePictureTheyEncode();
 };
 
 // Without the corpus nothing here can run: the whole program is skipped, which
@@ -147,6 +149,32 @@ void PictureCorpusTest::questionableFilesAreShownOrRefused()
     // Pixels left undefined would differ from one load to the next.
     QCOMPARE(loadPicture(path), picture);
     showAndWriteOut(picture);
+}
+
+void PictureCorpusTest::questionableFilesShowThePictureTheyEncode_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("same");
+    // Files of other header forms, depths and methods that encode the picture
+    // of a good file.
+    for (const auto &[file, same] :
+         {std::pair{"q/pal8os2sp.bmp", "g/pal8.bmp"}, std::pair{"q/pal8os2v2-16.bmp", "g/pal8.bmp"},
+          std::pair{"q/pal8oversizepal.bmp", "g/pal8.bmp"}, std::pair{"q/rgb24rle24.bmp", "g/pal8.bmp"},
+          std::pair{"q/rgb32h52.bmp", "g/rgb24.bmp"}, std::pair{"q/rgba32abf.bmp", "q/rgba32h56.bmp"}})
+        QTest::newRow(file) << QString::fromLatin1(file) << QString::fromLatin1(same);
+}
+
+void PictureCorpusTest::questionableFilesShowThePictureTheyEncode()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, same);
+    try {
+        QCOMPARE(loadPicture(Corpus + "/" + file), loadPicture(Corpus + "/" + same));
+        QCOMPARE(loadPicture(Corpus + "/" + file, {QSize(301, 157)}),
+                 loadPicture(Corpus + "/" + same, {QSize(301, 157)}));
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
 }
 
 QTEST_MAIN(PictureCorpusTest)

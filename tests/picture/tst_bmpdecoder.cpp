@@ -12,6 +12,8 @@
 
 #include "picture/bmpdecoder.h"
 #include "picture/pictureloader.h"
+#include "picture/runscaler.h"
+#include "picture/scaler.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -598,6 +600,8 @@ QList<ExpectedCase> rleCodes()
          rows({{Red, Blue}, {Red, Red}, {Red, Red}, {Yellow, Red}})},
         {"RLE8 end of line before the row's end", rle8(QByteArray("\x01\x03\x00\x00\x03\x02\x00\x01", 8), 3, 2),
          rows({{Blue, Blue, Blue}, {Yellow, Red, Red}})},
+        {"RLE8 move up past the last row, then the end", rle8(QByteArray("\x01\x01\x00\x02\x00\x02\x00\x01", 8), 2, 2),
+         rows({{Red, Red}, {Green, Red}})},
         {"RLE8 end of bitmap before the last rows", rle8(QByteArray("\x02\x02\x00\x01", 4), 2, 3),
          rows({{Red, Red}, {Red, Red}, {Blue, Blue}})},
         {"RLE8 without its end mark once its last pixel is drawn",
@@ -605,6 +609,62 @@ QList<ExpectedCase> rleCodes()
         {"RLE4 runs of two colours in turn", rle4(QByteArray("\x05\x12\x00\x01", 4), 5, 1),
          rows({{Green, Blue, Green, Blue, Green}})},
     };
+}
+
+// Feeds a picture of palette colours to the run scaler as an RLE stream
+// would (bottom row first; runs of one colour, runs of two colours in turn,
+// single pixels; blank rows passed in one step), and the same rows drawn out
+// to the row scaler.
+QPair<QImage, QImage> scaledBothWays(const QImage &picture, QSize target, QRgb blank)
+{
+    const QSize source = picture.size();
+    RunScaler runs(source, target, blank);
+    Scaler rows(source, target, false, 3);
+    std::vector<uchar> drawn(static_cast<std::size_t>(source.width()) * 3);
+    qint64 blankRows = 0;
+    for (int stored = 0; stored < source.height(); ++stored) {
+        const int y = source.height() - 1 - stored;
+        const auto at = [&](int x) { return picture.pixel(x, y) | 0xff000000U; };
+        for (int x = 0; x < source.width(); ++x) {
+            drawn[3 * static_cast<std::size_t>(x)] = static_cast<uchar>(qBlue(at(x)));
+            drawn[3 * static_cast<std::size_t>(x) + 1] = static_cast<uchar>(qGreen(at(x)));
+            drawn[3 * static_cast<std::size_t>(x) + 2] = static_cast<uchar>(qRed(at(x)));
+        }
+        rows.addRow(drawn.data());
+        bool empty = true;
+        for (int x = 0; x < source.width() && empty; ++x)
+            empty = at(x) == (blank | 0xff000000U);
+        if (empty) {
+            ++blankRows;
+            continue;
+        }
+        runs.endRows(blankRows); // the blank rows before this one, at once
+        blankRows = 0;
+        for (int x = 0; x < source.width();) {
+            int same = 1;
+            while (x + same < source.width() && at(x + same) == at(x))
+                ++same;
+            int turns = 1;
+            while (x + turns < source.width() && at(x + turns) == at(x + (turns & 1)))
+                ++turns;
+            if (same == 1 && turns >= 3) {
+                runs.alternate(x, x + turns, at(x), at(x + 1));
+                x += turns;
+            } else if (at(x) == (blank | 0xff000000U)) {
+                x += same;
+            } else if (same >= 2) {
+                runs.fill(x, x + same, at(x));
+                x += same;
+            } else {
+                const QRgb one = at(x);
+                runs.pixels(x, &one, 1);
+                ++x;
+            }
+        }
+        runs.endRows(1);
+    }
+    runs.endRows(blankRows);
+    return {runs.takePicture(), rows.takePicture()};
 }
 
 // The threads of this process, as the system counts them.
@@ -665,6 +725,8 @@ private slots:
     void rleCodesDrawWhereTheySay();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
+    void runScalerMakesTheRowScalersPixels_data();
+    void runScalerMakesTheRowScalersPixels();
     void outputsKeepTheirDigests();
     void decodesOnOneThread();
 #ifdef Q_OS_UNIX
@@ -787,6 +849,19 @@ void BmpDecoderTest::refusals_data()
         zeros.pixels = QByteArray("\x00\x01", 2) + QByteArray(4096, '\0');
         QTest::newRow("RLE end mark, then zeros")
             << zeros.bytes() << tooLarge << "far more than the 2 bytes of its RLE data draw";
+    }
+    {
+        // Method 4 is RLE24 only in an OS/2 2.x header; in a Windows one JPEG.
+        BmpFile jpeg;
+        jpeg.compression = 4;
+        jpeg.pixels = QByteArray("\x04\x00\x00\xff\x00\x01", 6);
+        QTest::newRow("method 4 in a Windows header") << jpeg.bytes() << notAPicture << "compression method 4";
+        // A palette that the end of the file cuts.
+        BmpFile cut;
+        cut.bitCount = 8;
+        cut.palette = {Red, Green, Blue, Yellow};
+        QTest::newRow("palette cut by the end of the file")
+            << cut.bytes().chopped(2) << cutShort << "its palette of 4 colours ends past the end of the file";
     }
     QTest::newRow("RLE stream without its last row")
         << rle8(QByteArray("\x03\x01\x00\x00", 4), 3, 2) << cutShort << "inside its RLE data (row 2 of 2)";
@@ -927,6 +1002,40 @@ void BmpDecoderTest::rleCodesDrawWhereTheySay_data()
 void BmpDecoderTest::rleCodesDrawWhereTheySay()
 {
     alpha();
+}
+
+void BmpDecoderTest::runScalerMakesTheRowScalersPixels_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<int>("colours");
+    const QList<QPair<QSize, QSize>> sizes = {
+        {{37, 29}, {11, 7}},      {{37, 29}, {37, 29}},   {{37, 29}, {80, 61}},
+        {{37, 29}, {12, 70}},     {{37, 29}, {90, 5}},    {{1, 1}, {13, 9}},
+        {{3000, 7}, {7, 3}},      {{3000, 7}, {801, 20}}, {{5, 2000}, {80, 13}},
+        {{400, 300}, {801, 817}}, {{2500, 40}, {801, 9}}, {{4000, 2}, {9, 2100}}, // sums past 32 bits
+    };
+    for (const auto &[source, target] : sizes)
+        for (const int colours : {2, 16})
+            QTest::addRow("%dx%d into %dx%d, %d colours", source.width(), source.height(), target.width(),
+                          target.height(), colours)
+                << source << target << colours;
+}
+
+// RLE pictures larger than the row scaler is given are scaled run by run:
+// the pixels are the same.
+void BmpDecoderTest::runScalerMakesTheRowScalersPixels()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(int, colours);
+    QList<QRgb> palette = rampPalette(4).mid(0, colours);
+    while (palette.size() < colours)
+        palette.append(qRgb(static_cast<int>(palette.size()) * 13 % 256, 200, static_cast<int>(palette.size()) * 7));
+    const QImage picture = rlePicture(source, palette, static_cast<quint32>(source.width() + 3 * colours));
+    const auto [runs, rows] = scaledBothWays(picture, target, palette[0]);
+    QCOMPARE(runs.size(), target);
+    QCOMPARE(reference::largestDifference(runs, rows), 0);
 }
 
 void BmpDecoderTest::scaledPixelsAreTheExactReference_data()
