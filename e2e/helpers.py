@@ -31,6 +31,13 @@ PR_SET_CHILD_SUBREAPER = 36
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 
+# A program started with this in front of its command is ended by the kernel
+# when the process that started it ends, however that ends: a run killed from
+# outside leaves no X server or busy loop behind. The program keeps its
+# process id, as the command is executed in place.
+ENDS_WITH_US = ["setpriv", "--pdeathsig", "TERM"]
+
+
 class TimedOut(AssertionError):
     pass
 
@@ -184,7 +191,7 @@ class Part:
         self.stop()
 
     def spawn(self, args, **options):
-        process = subprocess.Popen(args, env=self.session.env, stdin=subprocess.DEVNULL, **options)
+        process = subprocess.Popen(ENDS_WITH_US + args, env=self.session.env, stdin=subprocess.DEVNULL, **options)
         self.processes.append(process)
         return process
 
@@ -660,7 +667,7 @@ class Session:
                 env.pop(key, None)
             else:
                 env[key] = value
-        process = subprocess.Popen(args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(ENDS_WITH_US + args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.processes.append(process)
         return process
@@ -864,7 +871,7 @@ class ScreenReader:
         env = dict(self.session.env, HOME=self.home, XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
-        self.session.processes.append(subprocess.Popen(["orca"], env=env, stdin=subprocess.DEVNULL,
+        self.session.processes.append(subprocess.Popen(ENDS_WITH_US + ["orca"], env=env, stdin=subprocess.DEVNULL,
                                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # Orca says so once its speech works.
         self.wait_for_speech(0, ["Screen reader on"], timeout=60)

@@ -26,8 +26,8 @@ import time
 
 from PIL import Image
 
-from helpers import (AccessibilityBus, Accessible, ScreenReader, Session, SessionBus, TimedOut, TwoMonitors, Unavailable,
-                     WindowManager, desktops, needs, wait_until)
+from helpers import (ENDS_WITH_US, AccessibilityBus, Accessible, ScreenReader, Session, SessionBus, TimedOut, TwoMonitors,
+                     Unavailable, WindowManager, desktops, needs, wait_until)
 
 MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
@@ -597,7 +597,7 @@ def results_place(viewer, folder):
     write_views(folder)
     two = set(sorted(os.sched_getaffinity(0))[-2:])
     os.sched_setaffinity(0, two)
-    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2 * len(two))]
+    busy = [subprocess.Popen(ENDS_WITH_US + [sys.executable, "-c", "while True: pass"]) for _ in range(2 * len(two))]
     try:
         with Session() as session:
             app = Viewer(session, viewer, folder)
