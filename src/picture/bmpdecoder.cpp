@@ -521,6 +521,8 @@ private:
     bool anyAlpha();
     void checkIndices(const uchar *stored) const;
     void convertIndexed(const uchar *stored, uchar *row) const;
+    template <int Bits>
+    void convertBytes(const uchar *stored, uchar *row) const;
     void convertRow(const uchar *stored, uchar *row) const;
     [[nodiscard]] QImage decodeRows();
     [[nodiscard]] QImage decodeRle();
@@ -534,6 +536,7 @@ private:
     Header m_header;
     std::vector<QRgb> m_palette;           // the entries the file holds
     std::vector<quint32> m_indexed;        // every index the pixels can hold, as pixel bytes; missing entries black
+    std::vector<uchar> m_indexedByte;      // below 8 bits: every stored byte, as its pixels' three bytes each
     std::vector<quint32> m_colourOf16Bit;  // every 16-bit pixel, as pixel bytes
     std::array<uchar, 8193> m_linear = {}; // 64-bit channels to 8 bits
     std::array<Channel, 4> m_channels;
@@ -607,6 +610,18 @@ void Decoder::prepareColours()
         m_indexed.assign(std::size_t{1} << bits, pixelBytes(0, 0, 0));
         for (std::size_t i = 0; i < m_palette.size(); ++i)
             m_indexed[i] = pixelBytes(qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i]));
+        if (bits < 8) {
+            // The pixels of every byte at once, so that a row is converted a
+            // stored byte at a time.
+            const int perByte = 8 / bits;
+            const auto entryBytes = static_cast<std::size_t>(3 * perByte);
+            m_indexedByte.assign(256 * entryBytes + 1, 0);
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                for (int k = 0; k < perByte; ++k)
+                    storePixel(m_indexedByte.data() + byte * entryBytes, k,
+                               m_indexed[(byte >> (8 - bits * (k + 1))) & ((std::size_t{1} << bits) - 1)]);
+            }
+        }
         return;
     }
     if (bits == 64) {
@@ -710,22 +725,32 @@ void Decoder::convertIndexed(const uchar *stored, uchar *row) const
             storePixel(row, x, palette[stored[x]]);
         return;
     case 4:
-        for (qint64 x = 0; x + 1 < width; x += 2) {
-            storePixel(row, x, palette[stored[x / 2] >> 4]);
-            storePixel(row, x + 1, palette[stored[x / 2] & 0xf]);
-        }
-        if (width & 1)
-            storePixel(row, width - 1, palette[stored[width / 2] >> 4]);
+        convertBytes<4>(stored, row);
         return;
     case 2:
-        for (qint64 x = 0; x < width; ++x)
-            storePixel(row, x, palette[(stored[x / 4] >> (6 - 2 * (x % 4))) & 3]);
+        convertBytes<2>(stored, row);
         return;
     default:
-        for (qint64 x = 0; x < width; ++x)
-            storePixel(row, x, palette[(stored[x / 8] >> (7 - x % 8)) & 1]);
+        convertBytes<1>(stored, row);
         return;
     }
+}
+
+// A row of fewer than 8 bits a pixel: each stored byte that holds pixels only
+// is copied from its entry in the table of bytes, the last one pixel by pixel.
+template <int Bits>
+void Decoder::convertBytes(const uchar *stored, uchar *row) const
+{
+    constexpr qint64 PerByte = 8 / Bits;
+    constexpr std::size_t EntryBytes = 3 * PerByte;
+    const qint64 width = m_header.width;
+    const uchar *table = m_indexedByte.data();
+    const qint64 whole = width / PerByte;
+    for (qint64 i = 0; i < whole; ++i)
+        std::memcpy(row + static_cast<std::size_t>(i) * EntryBytes, table + stored[i] * EntryBytes, EntryBytes);
+    const quint32 *palette = m_indexed.data();
+    for (qint64 x = whole * PerByte; x < width; ++x)
+        storePixel(row, x, palette[(stored[x / PerByte] >> (8 - Bits * (x % PerByte + 1))) & ((1 << Bits) - 1)]);
 }
 
 // A stored row as three bytes a pixel, blue, green and red.
