@@ -229,6 +229,32 @@ void reduceTaps(const std::uint32_t *samples, const Scaler::Weight *taps, std::s
     }
 }
 
+// The same in 32 bits, two columns at a time in a vector of eight lanes: each
+// column's taps are the source pixels from its first on, and the weights come
+// laid out as the lanes take them, the two columns' for each tap side by side.
+template <std::size_t Taps>
+void reduceTapPairs(const std::uint32_t *samples, const std::uint32_t *firsts, const std::uint32_t *weights,
+                    std::size_t pairs, std::size_t stride, std::uint32_t *sums)
+{
+    using Pair [[gnu::vector_size(2 * SumLanes * sizeof(std::uint32_t))]] = std::uint32_t;
+    for (std::size_t i = 0; i < pairs; ++i, firsts += 2, sums += 2 * SumLanes) {
+        const std::uint32_t *left = samples + firsts[0];
+        const std::uint32_t *right = samples + firsts[1];
+        Pair sum = {};
+        for (std::size_t k = 0; k < Taps; ++k, weights += 2 * SumLanes) {
+            Lanes<std::uint32_t> first;
+            Lanes<std::uint32_t> second;
+            std::memcpy(&first, left + k * stride, sizeof first);
+            std::memcpy(&second, right + k * stride, sizeof second);
+            const Pair pixels = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
+            Pair weight;
+            std::memcpy(&weight, weights, sizeof weight);
+            sum += pixels * weight;
+        }
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
 // Both at once, where the closed row's sums go to a row of their own.
 template <class Acc, class Whole>
 void closeOpenWithWhole(const uchar *pixels, Acc *part, Acc *closed, Whole *whole, std::size_t count, Acc share,
@@ -285,7 +311,7 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     m_narrowSums = m_divisor <= NarrowDivisor;
     makeSpans();
     if (m_narrowSums)
-        m_rowSums32.resize(width * SumLanes);
+        m_rowSums32.resize((width + 1) * SumLanes); // and an odd last column's partner
     else
         m_rowSums64.resize(width * SumLanes);
     if (m_shrinkingRows) {
@@ -299,8 +325,8 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
             m_whole64.assign(m_samples, 0);
         } else {
             m_part32.assign(m_samples, 0);
-            // A vector more than a row, for the reduction's last pixel.
-            m_closed32.assign(m_samples + SumLanes, 0);
+            // Three vectors more than a row, for the reduction's last pixels.
+            m_closed32.assign(m_samples + 3 * SumLanes, 0);
             if (m_narrowWhole)
                 m_whole16.assign(m_samples, 0);
             else
@@ -406,6 +432,24 @@ void Scaler::makeSpans()
             m_taps.push_back(k < column.count ? m_columnWeights[column.first + k]
                                               : Weight{m_columnWeights[column.first].source, 0});
     }
+    // The same two columns at a time, for 32-bit sums; an odd last column
+    // has a partner of no weight.
+    const std::size_t pairs = (m_columns.size() + 1) / 2;
+    m_tapFirsts.reserve(2 * pairs);
+    m_tapWeights.reserve(2 * pairs * most * SumLanes);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::size_t left = 2 * i;
+        const std::size_t right = std::min(left + 1, m_columns.size() - 1);
+        for (const std::size_t column : {left, right})
+            m_tapFirsts.push_back(m_columnWeights[m_columns[column].first].source);
+        for (std::uint32_t k = 0; k < most; ++k) {
+            for (const std::size_t column : {left, left + 1}) {
+                const bool counts = column < m_columns.size() && k < m_columns[column].count;
+                const std::uint32_t weight = counts ? m_columnWeights[m_columns[column].first + k].weight : 0;
+                m_tapWeights.insert(m_tapWeights.end(), SumLanes, weight);
+            }
+        }
+    }
 }
 
 QRgb *Scaler::targetLine(qint64 streamRow)
@@ -434,6 +478,20 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
 {
     const Weight *const weights = m_columnWeights.data();
     if constexpr (std::is_same_v<Sample, std::uint32_t>) {
+        if constexpr (std::is_same_v<Sum, std::uint32_t>) {
+            const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+            const std::size_t pairs = m_tapFirsts.size() / 2;
+            if (m_tapCount == 3) {
+                run<reduceTapPairs<3>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
+                                       static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride, sums);
+                return;
+            }
+            if (m_tapCount == 4) {
+                run<reduceTapPairs<4>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
+                                       static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride, sums);
+                return;
+            }
+        }
         if (m_tapCount == 3) {
             run<reduceTaps<Sum, 3>>(samples, static_cast<const Weight *>(m_taps.data()), m_spans.size(), sums);
             return;

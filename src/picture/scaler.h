@@ -103,6 +103,10 @@ private:
     // The same as a number of weights for every column, where that is small.
     std::vector<Weight> m_taps;
     std::uint32_t m_tapCount = 0;
+    // For 32-bit sums, two columns at a time: the first sample of each, and
+    // the weights of each tap as the lanes of both take them.
+    std::vector<std::uint32_t> m_tapFirsts;
+    std::vector<std::uint32_t> m_tapWeights;
 
     // Shrinking rows: per byte of a source row, the weighted sums of the rows
     // that share the target row being made with others (m_part*), the plain
