@@ -77,6 +77,8 @@ void ScalerTest::matchesTheExactReference_data()
         << QSize(240, 135) << QSize(100, 102) << 3 << false << false;
     QTest::newRow("32-bit sums, long columns, four bytes a pixel")
         << QSize(400, 90) << QSize(37, 60) << 4 << true << false;
+    QTest::newRow("32-bit sums, columns of up to four pixels, an odd number of them, four bytes a pixel")
+        << QSize(241, 50) << QSize(101, 40) << 4 << true << false;
     QTest::newRow("32-bit sums, columns of up to three pixels")
         << QSize(150, 70) << QSize(101, 33) << 3 << false << false;
     QTest::newRow("columns of their own size") << QSize(64, 300) << QSize(64, 77) << 4 << false << false;
