@@ -110,6 +110,20 @@ void divideNarrow(const std::uint32_t *sums, QRgb *line, std::size_t width, std:
         line[x] |= 0xff000000U;
 }
 
+// The same by one multiplication of the rounded sum by a 32-bit factor and a
+// shift, where the divisor has one (Scaler::divisionFactor): 64-bit products
+// of 32-bit lanes, which vector instructions make several at a time without
+// converting.
+void divideByFactor(const std::uint32_t *sums, QRgb *line, std::size_t width, std::uint32_t half, std::uint32_t factor,
+                    int shift)
+{
+    auto *bytes = reinterpret_cast<uchar *>(line);
+    for (std::size_t i = 0; i < width * SumLanes; ++i)
+        bytes[i] = static_cast<uchar>((std::uint64_t{sums[i] + half} * std::uint64_t{factor}) >> shift);
+    for (std::size_t x = 0; x < width; ++x)
+        line[x] |= 0xff000000U;
+}
+
 // The same from three sums a pixel, as growing rows make them.
 void divideNarrowPacked(const std::uint32_t *sums, uchar *channels, QRgb *line, std::size_t width, std::uint32_t half,
                         double inverse)
@@ -309,6 +323,8 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
     const auto rows = static_cast<std::uint64_t>(m_shrinkingRows ? source.height() : 2 * qint64{target.height()});
     m_divisor = m_columnTotal * rows;
     m_narrowSums = m_divisor <= NarrowDivisor;
+    if (m_narrowSums)
+        m_factor = divisionFactor(m_divisor);
     makeSpans();
     if (m_narrowSums)
         m_rowSums32.resize((width + 1) * SumLanes); // and an odd last column's partner
@@ -365,6 +381,24 @@ void Scaler::useWideVectors(bool wide)
 #else
     (void)wide;
 #endif
+}
+
+// The factor is 2^shift / divisor rounded up, too large by error / 2^shift
+// for an error below the divisor, which adds less than 1 / divisor to the
+// quotient of every n while n * error stays below 2^shift.
+Scaler::DivisionFactor Scaler::divisionFactor(std::uint64_t divisor)
+{
+    const std::uint64_t most = 256 * divisor;
+    for (int shift = 63; shift >= 0; --shift) {
+        const std::uint64_t power = std::uint64_t{1} << shift;
+        const std::uint64_t factor = power / divisor + (power % divisor != 0 ? 1 : 0);
+        if (factor > std::numeric_limits<std::uint32_t>::max())
+            continue;
+        const std::uint64_t error = factor * divisor - power;
+        if (error == 0 || error < power / most)
+            return {static_cast<std::uint32_t>(factor), shift};
+    }
+    return {};
 }
 
 void Scaler::makeColumns()
@@ -531,7 +565,9 @@ void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
     if constexpr (std::is_same_v<Sum, std::uint32_t>) {
         const auto half = static_cast<std::uint32_t>(m_divisor / 2);
         const double inverse = std::nextafter(1.0 / static_cast<double>(m_divisor), 2.0);
-        if (lanes == SumLanes)
+        if (lanes == SumLanes && m_factor.factor != 0)
+            run<divideByFactor>(sums, line, width, half, m_factor.factor, m_factor.shift);
+        else if (lanes == SumLanes)
             run<divideNarrow>(sums, line, width, half, inverse);
         else
             run<divideNarrowPacked>(sums, m_channels.data(), line, width, half, inverse);

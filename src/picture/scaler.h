@@ -37,6 +37,17 @@ public:
     // the same pixels. Not for use while a scaler works on another thread.
     static void useWideVectors(bool wide);
 
+    // A factor below 2^32 and a shift for which (n * factor) >> shift is n /
+    // divisor rounded down for every n below 256 times the divisor, as the
+    // rounded sums of a target pixel are; a factor of 0 where the divisor has
+    // none.
+    struct DivisionFactor
+    {
+        std::uint32_t factor = 0;
+        int shift = 0;
+    };
+    [[nodiscard]] static DivisionFactor divisionFactor(std::uint64_t divisor);
+
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
 
@@ -95,6 +106,7 @@ private:
     bool m_wideRowSums = false;  // the vertical sums of a source column need 64 bits
     bool m_narrowWhole = false;  // the plain sums fit 16 bits
     std::uint64_t m_divisor = 1; // the weights of every target pixel add up to this
+    DivisionFactor m_factor;     // for 32-bit sums, where the divisor has one
 
     std::vector<Column> m_columns;
     std::vector<Weight> m_columnWeights;

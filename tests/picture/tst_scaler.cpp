@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The row scaler against the exact reference, on sizes chosen for each of the
-// ways it sums and divides: 32-bit sums and their largest, 64-bit ones, columns
+// ways it sums and divides: 32-bit sums and their largest, divided by a factor
+// and, for a divisor that has none, in doubles, 64-bit ones, columns
 // of up to four source pixels and longer ones, target rows of more than 256
 // whole source rows, rows that grow, pixels of three and four bytes. Each runs
 // with the processor's AVX2 loops where it has them and with the portable
@@ -26,6 +27,7 @@ class ScalerTest : public QObject
 private slots:
     void matchesTheExactReference_data();
     void matchesTheExactReference();
+    void divisionFactorsAreExact();
 };
 
 namespace {
@@ -85,6 +87,8 @@ void ScalerTest::matchesTheExactReference_data()
     QTest::newRow("columns that grow, rows that shrink") << QSize(60, 200) << QSize(131, 45) << 3 << true << false;
     QTest::newRow("over 256 whole rows a target row") << QSize(50, 3000) << QSize(20, 5) << 3 << false << false;
     QTest::newRow("the largest 32-bit sums") << QSize(4096, 4096) << QSize(10, 10) << 3 << false << true;
+    QTest::newRow("the largest 32-bit sums of a divisor that no factor divides exactly")
+        << QSize(4095, 4097) << QSize(10, 10) << 3 << false << true;
     QTest::newRow("64-bit sums") << QSize(4100, 4100) << QSize(40, 40) << 4 << false << false;
     QTest::newRow("rows that grow, 32-bit sums") << QSize(100, 80) << QSize(260, 300) << 3 << false << false;
     QTest::newRow("rows that grow, columns that shrink") << QSize(300, 80) << QSize(130, 200) << 4 << true << false;
@@ -110,6 +114,42 @@ void ScalerTest::matchesTheExactReference()
         QVERIFY2(reference::largestDifference(result, expected) == 0,
                  wide ? "with the AVX2 loops where the processor has them" : "with the portable loops");
     }
+}
+
+// Every divisor's factor, where it has one, on the quotients most likely to
+// go wrong: a factor too large by a little gives each quotient up to the
+// next multiple of the divisor minus one, and one too small the multiple
+// itself, wrong first; the quotients are rounded down and grow with n, so
+// where both ends of each multiple's range are right, all between are.
+void ScalerTest::divisionFactorsAreExact()
+{
+    std::vector<std::uint64_t> divisors;
+    for (std::uint64_t divisor = 1; divisor <= 4000; ++divisor)
+        divisors.push_back(divisor);
+    for (std::uint64_t below = 0; below < 4000; ++below)
+        divisors.push_back((std::uint64_t{1} << 24) - below);
+    QRandomGenerator random(24);
+    for (int k = 0; k < 4000; ++k)
+        divisors.push_back(random.bounded(1U, 1U << 24));
+    int withFactor = 0;
+    for (const std::uint64_t divisor : divisors) {
+        const Scaler::DivisionFactor exact = Scaler::divisionFactor(divisor);
+        if (exact.factor == 0)
+            continue;
+        ++withFactor;
+        for (std::uint64_t quotient = 0; quotient < 256; ++quotient) {
+            for (const std::uint64_t n : {quotient * divisor, (quotient + 1) * divisor - 1}) {
+                if (((n * exact.factor) >> exact.shift) != quotient)
+                    QFAIL(qPrintable(QStringLiteral("%1 / %2 by the factor %3 and the shift %4")
+                                         .arg(n)
+                                         .arg(divisor)
+                                         .arg(exact.factor)
+                                         .arg(exact.shift)));
+            }
+        }
+    }
+    // Most divisors have one: those the views' sizes give.
+    QVERIFY(withFactor > 8000);
 }
 
 QTEST_GUILESS_MAIN(ScalerTest)
