@@ -134,6 +134,15 @@ void divideNarrowPacked(const std::uint32_t *sums, uchar *channels, QRgb *line, 
         line[x] = qRgb(channels[2], channels[1], channels[0]);
 }
 
+void divideByFactorPacked(const std::uint32_t *sums, uchar *channels, QRgb *line, std::size_t width, std::uint32_t half,
+                          std::uint32_t factor, int shift)
+{
+    for (std::size_t i = 0; i < width * Channels; ++i)
+        channels[i] = static_cast<uchar>((std::uint64_t{sums[i] + half} * std::uint64_t{factor}) >> shift);
+    for (std::size_t x = 0; x < width; ++x, channels += Channels)
+        line[x] = qRgb(channels[2], channels[1], channels[0]);
+}
+
 // Where a growing axis finds the pixel centred on target pixel i: between
 // source pixels first and first + 1, the second with weight second out of
 // 2 * target; at the edges only the outermost pixel counts.
@@ -565,8 +574,10 @@ void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
     if constexpr (std::is_same_v<Sum, std::uint32_t>) {
         const auto half = static_cast<std::uint32_t>(m_divisor / 2);
         const double inverse = std::nextafter(1.0 / static_cast<double>(m_divisor), 2.0);
-        if (lanes == SumLanes && m_factor.factor != 0)
+        if (m_factor.factor != 0 && lanes == SumLanes)
             run<divideByFactor>(sums, line, width, half, m_factor.factor, m_factor.shift);
+        else if (m_factor.factor != 0)
+            run<divideByFactorPacked>(sums, m_channels.data(), line, width, half, m_factor.factor, m_factor.shift);
         else if (lanes == SumLanes)
             run<divideNarrow>(sums, line, width, half, inverse);
         else

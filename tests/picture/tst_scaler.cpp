@@ -92,6 +92,8 @@ void ScalerTest::matchesTheExactReference_data()
     QTest::newRow("64-bit sums") << QSize(4100, 4100) << QSize(40, 40) << 4 << false << false;
     QTest::newRow("rows that grow, 32-bit sums") << QSize(100, 80) << QSize(260, 300) << 3 << false << false;
     QTest::newRow("rows that grow, columns that shrink") << QSize(300, 80) << QSize(130, 200) << 4 << true << false;
+    QTest::newRow("rows that grow, 32-bit sums of a divisor that no factor divides exactly")
+        << QSize(50, 40) << QSize(2001, 2000) << 3 << false << false;
     QTest::newRow("rows that grow, 64-bit sums") << QSize(50, 40) << QSize(2100, 2100) << 3 << false << false;
     QTest::newRow("its own size") << QSize(33, 17) << QSize(33, 17) << 3 << false << false;
     QTest::newRow("its own size, four bytes a pixel") << QSize(33, 17) << QSize(33, 17) << 4 << true << false;
