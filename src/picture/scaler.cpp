@@ -59,6 +59,17 @@ void run(Args... args)
     Kernel(args...);
 }
 
+// Whether the kernels run with AVX2. Some ways pay only there: eight 32-bit
+// lanes a vector, and 32-bit multiplications, which the baseline lacks.
+bool onWideVectors()
+{
+#ifdef QUILLMARK_AVX2_KERNELS
+    return useAvx2;
+#else
+    return false;
+#endif
+}
+
 // sum / divisor rounded to the nearest integer, ties up. The quotient is a
 // channel value, so a double gives it within one, and one step mends it.
 class Divider
@@ -522,17 +533,21 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
     const Weight *const weights = m_columnWeights.data();
     if constexpr (std::is_same_v<Sample, std::uint32_t>) {
         if constexpr (std::is_same_v<Sum, std::uint32_t>) {
-            const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
-            const std::size_t pairs = m_tapFirsts.size() / 2;
-            if (m_tapCount == 3) {
-                run<reduceTapPairs<3>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
-                                       static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride, sums);
-                return;
-            }
-            if (m_tapCount == 4) {
-                run<reduceTapPairs<4>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
-                                       static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride, sums);
-                return;
+            if (onWideVectors()) {
+                const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+                const std::size_t pairs = m_tapFirsts.size() / 2;
+                if (m_tapCount == 3) {
+                    run<reduceTapPairs<3>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
+                                           static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride,
+                                           sums);
+                    return;
+                }
+                if (m_tapCount == 4) {
+                    run<reduceTapPairs<4>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
+                                           static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride,
+                                           sums);
+                    return;
+                }
             }
         }
         if (m_tapCount == 3) {
@@ -574,9 +589,10 @@ void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
     if constexpr (std::is_same_v<Sum, std::uint32_t>) {
         const auto half = static_cast<std::uint32_t>(m_divisor / 2);
         const double inverse = std::nextafter(1.0 / static_cast<double>(m_divisor), 2.0);
-        if (m_factor.factor != 0 && lanes == SumLanes)
+        const bool byFactor = m_factor.factor != 0 && onWideVectors();
+        if (byFactor && lanes == SumLanes)
             run<divideByFactor>(sums, line, width, half, m_factor.factor, m_factor.shift);
-        else if (m_factor.factor != 0)
+        else if (byFactor)
             run<divideByFactorPacked>(sums, m_channels.data(), line, width, half, m_factor.factor, m_factor.shift);
         else if (lanes == SumLanes)
             run<divideNarrow>(sums, line, width, half, inverse);
