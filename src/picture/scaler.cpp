@@ -264,29 +264,46 @@ void reduceTaps(const std::uint32_t *samples, const Scaler::Weight *taps, std::s
 }
 
 // The same in 32 bits, two columns at a time in a vector of eight lanes: each
-// column's taps are the source pixels from its first on, and the weights come
-// laid out as the lanes take them, the two columns' for each tap side by side.
+// column's taps are the source pixels from its first on, and a pair's weights
+// are one vector, the first column's four (0 past its taps) then the second's,
+// spread to the lanes of each tap in turn.
+using PairLanes [[gnu::vector_size(2 * SumLanes * sizeof(std::uint32_t))]] = std::uint32_t;
+
+// Adds tap K of a pair of columns to their sums. (Vectors are passed by
+// reference: a function that takes or returns one by value would be called
+// differently with and without AVX.)
+template <std::size_t K>
+void addTap(PairLanes &sum, const PairLanes &weights, const std::uint32_t *left, const std::uint32_t *right,
+            std::size_t stride)
+{
+    Lanes<std::uint32_t> first;
+    Lanes<std::uint32_t> second;
+    std::memcpy(&first, left + K * stride, sizeof first);
+    std::memcpy(&second, right + K * stride, sizeof second);
+    sum += __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7)
+           * __builtin_shufflevector(weights, weights, K, K, K, K, K + 4, K + 4, K + 4, K + 4);
+}
+
+template <std::size_t... K>
+void reduceTapPairsOf(std::index_sequence<K...> /*taps*/, const std::uint32_t *samples, const std::uint32_t *firsts,
+                      const std::uint32_t *weights, std::size_t pairs, std::size_t stride, std::uint32_t *sums)
+{
+    for (std::size_t i = 0; i < pairs; ++i, firsts += 2, weights += 2 * SumLanes, sums += 2 * SumLanes) {
+        const std::uint32_t *left = samples + firsts[0];
+        const std::uint32_t *right = samples + firsts[1];
+        PairLanes pair;
+        std::memcpy(&pair, weights, sizeof pair);
+        PairLanes sum = {};
+        (addTap<K>(sum, pair, left, right, stride), ...);
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
 template <std::size_t Taps>
 void reduceTapPairs(const std::uint32_t *samples, const std::uint32_t *firsts, const std::uint32_t *weights,
                     std::size_t pairs, std::size_t stride, std::uint32_t *sums)
 {
-    using Pair [[gnu::vector_size(2 * SumLanes * sizeof(std::uint32_t))]] = std::uint32_t;
-    for (std::size_t i = 0; i < pairs; ++i, firsts += 2, sums += 2 * SumLanes) {
-        const std::uint32_t *left = samples + firsts[0];
-        const std::uint32_t *right = samples + firsts[1];
-        Pair sum = {};
-        for (std::size_t k = 0; k < Taps; ++k, weights += 2 * SumLanes) {
-            Lanes<std::uint32_t> first;
-            Lanes<std::uint32_t> second;
-            std::memcpy(&first, left + k * stride, sizeof first);
-            std::memcpy(&second, right + k * stride, sizeof second);
-            const Pair pixels = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
-            Pair weight;
-            std::memcpy(&weight, weights, sizeof weight);
-            sum += pixels * weight;
-        }
-        std::memcpy(sums, &sum, sizeof sum);
-    }
+    reduceTapPairsOf(std::make_index_sequence<Taps>{}, samples, firsts, weights, pairs, stride, sums);
 }
 
 // Both at once, where the closed row's sums go to a row of their own.
@@ -490,17 +507,16 @@ void Scaler::makeSpans()
     // has a partner of no weight.
     const std::size_t pairs = (m_columns.size() + 1) / 2;
     m_tapFirsts.reserve(2 * pairs);
-    m_tapWeights.reserve(2 * pairs * most * SumLanes);
+    m_tapWeights.reserve(2 * pairs * SumLanes);
     for (std::size_t i = 0; i < pairs; ++i) {
         const std::size_t left = 2 * i;
         const std::size_t right = std::min(left + 1, m_columns.size() - 1);
         for (const std::size_t column : {left, right})
             m_tapFirsts.push_back(m_columnWeights[m_columns[column].first].source);
-        for (std::uint32_t k = 0; k < most; ++k) {
-            for (const std::size_t column : {left, left + 1}) {
+        for (const std::size_t column : {left, left + 1}) {
+            for (std::uint32_t k = 0; k < SumLanes; ++k) {
                 const bool counts = column < m_columns.size() && k < m_columns[column].count;
-                const std::uint32_t weight = counts ? m_columnWeights[m_columns[column].first + k].weight : 0;
-                m_tapWeights.insert(m_tapWeights.end(), SumLanes, weight);
+                m_tapWeights.push_back(counts ? m_columnWeights[m_columns[column].first + k].weight : 0);
             }
         }
     }
