@@ -598,7 +598,7 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
 }
 
 template <class Sum>
-void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
+[[gnu::always_inline]] inline void Scaler::writeRow(qint64 streamRow, const Sum *sums, std::size_t lanes)
 {
     QRgb *line = targetLine(streamRow);
     const auto width = static_cast<std::size_t>(m_target.width());
