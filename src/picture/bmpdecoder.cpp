@@ -614,7 +614,7 @@ void Decoder::prepareColours()
             // The pixels of every byte at once, so that a row is converted a
             // stored byte at a time.
             const int perByte = 8 / bits;
-            const auto entryBytes = static_cast<std::size_t>(3 * perByte);
+            const std::size_t entryBytes = 3 * static_cast<std::size_t>(perByte);
             m_indexedByte.assign(256 * entryBytes + 1, 0);
             for (std::size_t byte = 0; byte < 256; ++byte) {
                 for (int k = 0; k < perByte; ++k)
