@@ -549,21 +549,16 @@ void Scaler::reduceRow(const Sample *samples, Sum *sums)
     const Weight *const weights = m_columnWeights.data();
     if constexpr (std::is_same_v<Sample, std::uint32_t>) {
         if constexpr (std::is_same_v<Sum, std::uint32_t>) {
-            if (onWideVectors()) {
-                const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+            if (onWideVectors() && (m_tapCount == 3 || m_tapCount == 4)) {
+                const std::uint32_t *firsts = m_tapFirsts.data();
+                const std::uint32_t *tapWeights = m_tapWeights.data();
                 const std::size_t pairs = m_tapFirsts.size() / 2;
-                if (m_tapCount == 3) {
-                    run<reduceTapPairs<3>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
-                                           static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride,
-                                           sums);
-                    return;
-                }
-                if (m_tapCount == 4) {
-                    run<reduceTapPairs<4>>(samples, static_cast<const std::uint32_t *>(m_tapFirsts.data()),
-                                           static_cast<const std::uint32_t *>(m_tapWeights.data()), pairs, stride,
-                                           sums);
-                    return;
-                }
+                const auto stride = static_cast<std::size_t>(m_bytesPerPixel);
+                if (m_tapCount == 3)
+                    run<reduceTapPairs<3>>(samples, firsts, tapWeights, pairs, stride, sums);
+                else
+                    run<reduceTapPairs<4>>(samples, firsts, tapWeights, pairs, stride, sums);
+                return;
             }
         }
         if (m_tapCount == 3) {
