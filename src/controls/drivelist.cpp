@@ -115,6 +115,14 @@ const MountedVolume *holding(const QList<MountedVolume> &mounted, const QString 
     return found;
 }
 
+// The root of the volume a path is on: its drive letter's on Windows, "/" elsewhere.
+QString rootOf(const QString &path)
+{
+    if (path.size() >= 3 && isDriveRoot(path.left(3)))
+        return path.left(3);
+    return QStringLiteral("/");
+}
+
 } // namespace
 
 DriveChoice driveChoice(const QList<MountedVolume> &mounted, const QString &currentFolder)
@@ -122,6 +130,13 @@ DriveChoice driveChoice(const QList<MountedVolume> &mounted, const QString &curr
     const MountedVolume *current = holding(mounted, currentFolder);
     DriveChoice offered;
     QStringList devices;
+    // In a root entered with chroot the system lists only the mounts made
+    // inside it, and none holds the root's own folders: its root stands for them.
+    if (!current) {
+        offered.current = 0;
+        offered.names << nameOf({rootOf(currentFolder), QString(), QString(), QString()});
+        devices << QString();
+    }
     for (const MountedVolume &volume : mounted) {
         const bool isCurrent = &volume == current;
         if (!isUsersVolume(volume) && !isCurrent)

@@ -31,8 +31,10 @@ struct DriveChoice
 // other disks and shares, without the system's own mounts (kernel interfaces,
 // memory file systems, boot partitions, packages and containers mounted as
 // file systems, sandboxes) and without a second entry for a disk mounted twice.
-// The volume holding currentFolder is always offered, and chosen. A volume is
-// named by its label, or by its mount point where it has none.
+// The volume holding currentFolder is always offered, and chosen; where no
+// volume listed holds it (a root entered with chroot), its root is offered
+// first, and chosen. A volume is named by its label, or by its mount point
+// where it has none.
 [[nodiscard]] DriveChoice driveChoice(const QList<MountedVolume> &mounted, const QString &currentFolder);
 
 // The machine's mounted volumes, in the order the system lists them.

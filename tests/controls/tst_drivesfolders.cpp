@@ -71,6 +71,17 @@ void DrivesFoldersTest::driveChoice_data()
                                                              {"D:/", R"(\\?\Volume{90c2}\)", "NTFS", "DATA"},
                                                              {"E:/", R"(\\?\Volume{77e0}\)", "FAT32", "STICK"}}
                                      << "E:/suites" << QStringList{R"(C:\)", "DATA", "STICK"} << 2;
+    // Inside a root entered with chroot the system lists only the mounts made
+    // there, none of which holds the root's own folders.
+    const QList<MountedVolume> buildRoot{{"/proc", "proc", "proc", ""},    {"/sys", "sysfs", "sysfs", ""},
+                                         {"/dev", "udev", "devtmpfs", ""}, {"/dev/pts", "devpts", "devpts", ""},
+                                         {"/tmp", "tmpfs", "tmpfs", ""},   {"/build/corpus", "/dev/vdb", "ext4", ""}};
+    QTest::newRow("a build root") << buildRoot << "/build/quillmark" << QStringList{"/", "/build/corpus"} << 0;
+    QTest::newRow("a build root, in its memory file system")
+        << buildRoot << "/tmp/suite" << QStringList{"/tmp", "/build/corpus"} << 0;
+    QTest::newRow("a Windows folder on no drive listed")
+        << QList<MountedVolume>{{"D:/", R"(\\?\Volume{90c2}\)", "NTFS", "DATA"}} << "C:/suites"
+        << QStringList{R"(C:\)", "DATA"} << 0;
     // A folder whose name begins with a mount point's is not on that volume.
     QTest::newRow("beside a mount point of a like name")
         << QList<MountedVolume>{root, {"/media/usb", "/dev/sdb1", "vfat", "STICK"}} << "/media/usb2/suites"
