@@ -15,6 +15,7 @@
 #include "controls/picturebox.h"
 #include "expectedreports.h"
 #include "picture/pictureloader.h"
+#include "trywait.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -264,7 +265,7 @@ void AccessibilityTest::pictureGestures()
     QCOMPARE(actions->keyBindingsForAction("Open the test case results"), QStringList{"Shift+F6"});
     actions->doAction(action);
     QCOMPARE(seen, QStringList());
-    QTRY_COMPARE(seen, gestures);
+    QUILLMARK_TRY_COMPARE(seen, gestures);
 }
 
 void AccessibilityTest::resultsPictureHasNoGesture()
@@ -345,7 +346,7 @@ void AccessibilityTest::nothingIsDoneBehindAModalBox()
     bool pressedDown = false;
     QStringList seenWhileUp{"not looked"};
     QTimer::singleShot(0, &box, [&] {
-        QTRY_COMPARE(QApplication::activeModalWidget(), &box);
+        QUILLMARK_TRY_COMPARE(QApplication::activeModalWidget(), &box);
         for (const QString &name : actionsOf(window.imgShow)->actionNames())
             actionsOf(window.imgShow)->doAction(name);
         for (GraphicalButton *button : {window.cmdLoad[0], window.Command2, window.Command3}) {
@@ -370,7 +371,7 @@ void AccessibilityTest::nothingIsDoneBehindAModalBox()
     // With the box gone, the same actions are done again.
     actionsOf(window.imgShow)->doAction(QStringLiteral("Zoom into the level 3 box"));
     actionsOf(window.Command2)->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(seen, QStringList({"click", "Show Stats"}));
+    QUILLMARK_TRY_COMPARE(seen, QStringList({"click", "Show Stats"}));
 }
 
 // With a modal box up, an assistive tool can neither edit a legend text box
@@ -441,7 +442,7 @@ void AccessibilityTest::textBoxesNotChangedBehindAModalBox()
     modal.setWindowModality(Qt::ApplicationModal);
     QString whileUp = "not looked";
     QTimer::singleShot(0, &modal, [&] {
-        QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
+        QUILLMARK_TRY_COMPARE(QApplication::activeModalWidget(), &modal);
         ask();
         whileUp = state();
         modal.accept();
@@ -464,7 +465,7 @@ void AccessibilityTest::theBoxIsModal()
     QAccessible::State row;
     QAccessible::State button;
     QTimer::singleShot(0, &modal, [&] {
-        QTRY_VERIFY(modal.button(QMessageBox::Ok)->hasFocus());
+        QUILLMARK_TRY_VERIFY(modal.button(QMessageBox::Ok)->hasFocus());
         box = QAccessible::queryAccessibleInterface(&modal)->state();
         row = QAccessible::queryAccessibleInterface(modal.findChild<QDialogButtonBox *>())->state();
         button = QAccessible::queryAccessibleInterface(modal.button(QMessageBox::Ok))->state();
@@ -617,7 +618,7 @@ void AccessibilityTest::pictureKeys()
     QWidget *focused = QApplication::focusWidget();
     QCOMPARE(focused, window.Text1[2]);
     QTest::keyClick(window.windowHandle(), Qt::Key_F6, Qt::KeyboardModifiers(modifiers));
-    QTRY_COMPARE(seen, gestures);
+    QUILLMARK_TRY_COMPARE(seen, gestures);
     QCOMPARE(window.focusWidget(), focused);
     QCOMPARE(window.Text1[2]->text(), QStringLiteral("Passed Test Case"));
     QCOMPARE(window.imgShow->focusPolicy(), Qt::NoFocus);
@@ -641,7 +642,7 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
     QCOMPARE(drives->text(QAccessible::Description),
              QStringLiteral("Drive chosen: %1").arg(dialog.Drive1->currentText()));
     dialog.Drive1->showPopup();
-    QTRY_VERIFY(dialog.Drive1->view()->isVisible());
+    QUILLMARK_TRY_VERIFY(dialog.Drive1->view()->isVisible());
     const auto focusedLines = [&dialog] {
         int focused = 0;
         QAccessibleInterface *lines = QAccessible::queryAccessibleInterface(dialog.Drive1->view());
@@ -651,7 +652,7 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
     };
     QCOMPARE(focusedLines(), 1);
     dialog.Drive1->hidePopup();
-    QTRY_VERIFY(!dialog.Drive1->view()->isVisible());
+    QUILLMARK_TRY_VERIFY(!dialog.Drive1->view()->isVisible());
     QCOMPARE(focusedLines(), 0);
     QVERIFY(dialog.Drive1->currentIndex() >= 0);
 }
@@ -827,7 +828,7 @@ void AccessibilityTest::actionsAreAnnounced()
         QCoreApplication::processEvents();
         QCOMPARE(announced(window), QString());
     } else {
-        QTRY_COMPARE(announced(window), told);
+        QUILLMARK_TRY_COMPARE(announced(window), told);
     }
 }
 

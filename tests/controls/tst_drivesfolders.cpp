@@ -3,6 +3,7 @@
 
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
+#include "trywait.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,14 +164,14 @@ void DrivesFoldersTest::folderListOpensAtCurrentFolder()
         QVERIFY2(list.isExpanded(above), qPrintable(folders->filePath(above)));
     // The eighty folders beside "suites" are read after the list opened and
     // come in above it.
-    QTRY_COMPARE_WITH_TIMEOUT(folders->rowCount(folders->index(top.path())), 81, 60000);
+    QUILLMARK_TRY_COMPARE_WITH_TIMEOUT(folders->rowCount(folders->index(top.path())), 81, 60000);
     // In view from top to bottom; a folder this deep may well reach past the
     // list's right edge.
     const auto startInView = [&list] {
         const QRect row = list.visualRect(list.currentIndex());
         return row.top() >= 0 && row.bottom() < list.viewport()->height();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(startInView(), 60000);
+    QUILLMARK_TRY_VERIFY_WITH_TIMEOUT(startInView(), 60000);
     QCOMPARE(QDir::currentPath(), start);
     QVERIFY(QDir::setCurrent(before));
 }

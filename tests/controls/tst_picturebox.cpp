@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "controls/picturebox.h"
+#include "trywait.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -169,9 +170,9 @@ void PictureBoxTest::doubleClickThroughTheWindowSystem()
 
     QWindow *handle = window.ground.windowHandle();
     QTest::mouseDClick(handle, Qt::LeftButton, {}, QPoint(100, 100));
-    QTRY_COMPARE(seen, (QStringList{"Click", "DblClick"}));
+    QUILLMARK_TRY_COMPARE(seen, (QStringList{"Click", "DblClick"}));
     QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(100, 100), 1000);
-    QTRY_COMPARE(seen, (QStringList{"Click", "DblClick", "Click"}));
+    QUILLMARK_TRY_COMPARE(seen, (QStringList{"Click", "DblClick", "Click"}));
 }
 
 QTEST_MAIN(PictureBoxTest)

@@ -7,6 +7,7 @@
 #include "expectedreports.h"
 #include "frame/application.h"
 #include "scenariorun.h"
+#include "trywait.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -40,7 +41,7 @@ QStringList linesOf(const QListWidget &stats)
 void whenMessageBoxOpens(const std::function<void(QMessageBox &)> &step)
 {
     QTimer::singleShot(0, [step] {
-        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        QUILLMARK_TRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
         step(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
     });
 }

@@ -7,6 +7,7 @@
 #include "frame/application.h"
 #include "placement.h"
 #include "scenariorun.h"
+#include "trywait.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
@@ -92,7 +93,7 @@ void ResultsTest::initTestCase()
     Form1 &main = app::Form1();
     main.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QTRY_VERIFY(main.rect().contains(main.imgShow->mapTo(&main, QPoint(100, 100))));
+    QUILLMARK_TRY_VERIFY(main.rect().contains(main.imgShow->mapTo(&main, QPoint(100, 100))));
     // Nothing has made the results window yet.
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.begin(), windows.end(),
@@ -118,7 +119,7 @@ void ResultsTest::window()
     QVERIFY(!results.parentWidget());
     QCOMPARE(results.windowModality(), Qt::NonModal);
     QCOMPARE(results.windowState(), Qt::WindowNoState);
-    QTRY_COMPARE(QApplication::activeWindow(), &results);
+    QUILLMARK_TRY_COMPARE(QApplication::activeWindow(), &results);
     QCOMPARE(results.font().family(), QStringLiteral("Arial"));
     QCOMPARE(results.font().pointSizeF(), 12.0);
     QVERIFY(results.font().bold());
@@ -186,7 +187,7 @@ void ResultsTest::secondDoubleClickKeepsPlaceAndReloads()
     QVERIFY(writeView(m_views.filePath("dynaTable.bmp"), DynaTableColour));
 
     QCOMPARE(visibleResultWindows(), 1);
-    QTRY_COMPARE(QApplication::activeWindow(), &results);
+    QUILLMARK_TRY_COMPARE(QApplication::activeWindow(), &results);
     QCOMPARE(results.pos(), QPoint(20, 30));
     QCOMPARE(results.size(), QSize(600, 500));
     QCOMPARE(results.imgTable, table);

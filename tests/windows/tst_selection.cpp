@@ -10,6 +10,7 @@
 #include "frame/application.h"
 #include "placement.h"
 #include "scenariorun.h"
+#include "trywait.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
 #include "windows/selection/form3.h"
@@ -105,7 +106,7 @@ void clickLoadTestSuite()
 void runTests()
 {
     QTimer::singleShot(0, [] {
-        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        QUILLMARK_TRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
         qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->buttons().constFirst()->click();
     });
     app::Form1().Command3->click();
@@ -315,7 +316,7 @@ void SelectionTest::escapeAndEnter()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto *control = dialog.findChild<QWidget *>(focus);
     control->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QUILLMARK_TRY_COMPARE(QApplication::focusWidget(), control);
 
     QTest::keyClick(control, Qt::Key(key));
 
