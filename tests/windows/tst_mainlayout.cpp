@@ -332,7 +332,7 @@ void MainLayoutTest::tabOrder()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
+    m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     const QStringList expected{"Text1(0)",    "Text1(2)",   "Text1(3)", "Text1(4)", "Text1(5)", "Text1(6)",
@@ -385,7 +385,7 @@ void MainLayoutTest::enterAndEscapePressNoButton()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
+    m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -426,11 +426,11 @@ void MainLayoutTest::openedAtOnceAsShownLater()
     QVERIFY(opened.Text1[0]->isVisible());
 
     // Each window is seen while it is the active one, its focus in the legend.
-    QApplication::setActiveWindow(&opened);
+    opened.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&opened));
     QCOMPARE(QApplication::focusWidget(), opened.Text1[0]);
     const QImage look = opened.grab().toImage();
-    QApplication::setActiveWindow(m_window.get());
+    m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QCOMPARE(QApplication::focusWidget(), m_window->Text1[0]);
     QCOMPARE(m_window->grab().toImage(), look);

@@ -105,7 +105,7 @@ void ResultsTest::init()
     // Every test meets the results window as at its first opening.
     if (app::Form2().isLoaded())
         app::Form2().close();
-    QApplication::setActiveWindow(&app::Form1());
+    app::Form1().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&app::Form1()));
 }
 
@@ -178,7 +178,7 @@ void ResultsTest::secondDoubleClickKeepsPlaceAndReloads()
     results.move(20, 30);
     results.resize(600, 500);
     const QPointer<PictureBox> table = results.imgTable;
-    QApplication::setActiveWindow(&app::Form1());
+    app::Form1().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&app::Form1()));
 
     const QColor changed(0x10, 0xB0, 0xB0);
