@@ -1039,7 +1039,14 @@ private:
             refuseCut(m_reader, m_device, m_fileName, QStringLiteral("inside a move ") + where());
         const qint64 right = step[0];
         const qint64 up = step[1];
-        if (m_x + right > m_header.width || m_y + up > m_header.height)
+        if (m_x + right > m_header.width)
+            refuse(PictureFailure::NotAPicture, m_fileName,
+                   QStringLiteral("its RLE data moves past the end of row %1 of %2 (to column %3 of %4)")
+                       .arg(std::min(m_y + up, m_header.height - 1) + 1)
+                       .arg(m_header.height)
+                       .arg(m_x + right + 1)
+                       .arg(m_header.width));
+        if (m_y + up > m_header.height)
             pastEdge(m_y + up);
         if (up > 0)
             m_scaler.endRows(up);

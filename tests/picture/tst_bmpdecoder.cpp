@@ -426,6 +426,54 @@ QList<ExpectedCase> alphaCases()
     };
 }
 
+// Pictures at the edge of a rule that decides how they are shown. They are
+// held here rather than in the digest table, which stays as it was.
+QList<ExpectedCase> edgeCases()
+{
+    QList<ExpectedCase> cases;
+    {
+        // Blue, green, red, alpha in the fixed point 2.13; whether any alpha
+        // is set decides it, not any colour.
+        const auto deep = [](std::initializer_list<int> values) {
+            QByteArray bytes;
+            for (const int value : values) {
+                bytes += static_cast<char>(value & 0xff);
+                bytes += static_cast<char>((value >> 8) & 0xff);
+            }
+            BmpFile file;
+            file.width = 2;
+            file.height = 1;
+            file.bitCount = 64;
+            file.pixels = bytes;
+            return file.bytes();
+        };
+        cases.append({"64-bit, red set and alpha zero everywhere: opaque", deep({8192, 0, 8192, 0, 0, 8192, 0, 0}),
+                      rows({{qRgb(255, 0, 255), Green}}), Blue});
+        // Half alpha is 128 of 255: green 255 * 128 / 255 = 128 over red.
+        cases.append({"64-bit, red zero and alpha set in one pixel", deep({0, 8192, 0, 4096, 0, 8192, 0, 0}),
+                      rows({{qRgb(127, 128, 0), Red}}), Red});
+    }
+    // A palette shorter than the depth can index, and rows whose padding,
+    // the bits after the last pixel and the bytes after them, are all ones:
+    // the padding holds no colour to check.
+    const auto padded = [](int bitCount, const QList<QRgb> &palette, QByteArray row) {
+        BmpFile file;
+        file.width = 3;
+        file.height = 1;
+        file.bitCount = static_cast<quint16>(bitCount);
+        file.palette = palette;
+        file.pixels = row.append(QByteArray(4 - row.size(), '\xff'));
+        return file.bytes();
+    };
+    cases.append({"1-bit, a palette of one, the padding bits set", padded(1, {Red}, QByteArray("\x1f", 1)),
+                  rows({{Red, Red, Red}})});
+    cases.append({"2-bit, a palette of three, the padding bits set", padded(2, {Red, Green, Blue}, "\x1b"),
+                  rows({{Red, Green, Blue}})});
+    cases.append({"4-bit, a palette of two, the padding bits set", padded(4, {Red, Green}, "\x10\x1f"),
+                  rows({{Green, Red, Green}})});
+    return cases;
+}
+
 // The picture area of the main window, the size views are mostly shown at.
 constexpr QSize PictureArea(801, 817);
 // A size smaller than most pictures here both ways, so that their shrinking
@@ -723,6 +771,10 @@ private slots:
     void headerFormsAndDepths();
     void rleCodesDrawWhereTheySay_data();
     void rleCodesDrawWhereTheySay();
+    void picturesAtTheEdgeOfARule_data();
+    void picturesAtTheEdgeOfARule();
+    void rulesHoldAtTheirThresholds_data();
+    void rulesHoldAtTheirThresholds();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
     void runScalerMakesTheRowScalersPixels_data();
@@ -810,9 +862,13 @@ void BmpDecoderTest::refusals_data()
         << rle8(QByteArray("\x00\x00\x00\x00\x00\x03\x01\x02\x03\x00", 10), 3, 2) << notAPicture
         << "past the end of the picture (row 3 of 2)";
     QTest::newRow("RLE move past the right edge")
-        << rle8(QByteArray("\x01\x01\x00\x02\x03\x00", 6), 3, 2) << notAPicture << "past the end of the picture";
+        << rle8(QByteArray("\x01\x01\x00\x02\x03\x00", 6), 3, 2) << notAPicture
+        << "moves past the end of row 1 of 2 (to column 5 of 3)";
+    QTest::newRow("RLE move up and past the right edge")
+        << rle8(QByteArray("\x01\x01\x00\x02\x03\x01", 6), 3, 2) << notAPicture
+        << "moves past the end of row 2 of 2 (to column 5 of 3)";
     QTest::newRow("RLE move past the top")
-        << rle8(QByteArray("\x00\x02\x00\x03", 4), 3, 2) << notAPicture << "past the end of the picture";
+        << rle8(QByteArray("\x00\x02\x00\x03", 4), 3, 2) << notAPicture << "past the end of the picture (row 4 of 2)";
     QTest::newRow("RLE8 colour past the palette")
         << rle8(QByteArray("\x03\x04\x00\x01", 4), 3, 2) << notAPicture << "colour 4 of a palette of 4";
     QTest::newRow("RLE4 colour past the palette")
@@ -1002,6 +1058,75 @@ void BmpDecoderTest::rleCodesDrawWhereTheySay_data()
 void BmpDecoderTest::rleCodesDrawWhereTheySay()
 {
     alpha();
+}
+
+void BmpDecoderTest::picturesAtTheEdgeOfARule_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QImage>("expected");
+    for (const ExpectedCase &edge : edgeCases())
+        QTest::newRow(qPrintable(edge.name)) << edge.content << edge.background << edge.expected;
+}
+
+void BmpDecoderTest::picturesAtTheEdgeOfARule()
+{
+    alpha();
+}
+
+void BmpDecoderTest::rulesHoldAtTheirThresholds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("outcome");
+
+    const QString tooLarge = QStringLiteral("refused %1: ").arg(static_cast<int>(PictureFailure::TooLarge));
+    const QString notAPicture = QStringLiteral("refused %1: ").arg(static_cast<int>(PictureFailure::NotAPicture));
+    {
+        // Four colours stated, 54 + 16 bytes where the pixels may start.
+        BmpFile four;
+        four.width = 2;
+        four.height = 1;
+        four.bitCount = 8;
+        four.palette = {Red, Green, Blue, Yellow};
+        four.pixels = packRows({{3, 0}}, 8);
+        QTest::newRow("pixel data right after the palette") << four.bytes() << "shown";
+        four.pixelOffset = 14 + 40 + 15;
+        QTest::newRow("pixel data over the palette's last byte")
+            << four.bytes() << notAPicture + "inside its palette of 4 colours (at byte 69 of 70)";
+        four.pixelOffset = 14 + 40 + 12;
+        QTest::newRow("pixel data over the palette's last entry")
+            << four.bytes() << notAPicture + "inside its palette of 4 colours (at byte 66 of 70)";
+    }
+    {
+        // 2048 x 1024 pixels: 2048 for each byte of codes may be claimed,
+        // here 1024 bytes; ends of line alone draw nothing but are codes.
+        BmpFile rle;
+        rle.width = 2048;
+        rle.height = 1024;
+        rle.bitCount = 8;
+        rle.compression = 1;
+        rle.palette = {Red, Green};
+        const QByteArray endOfLine("\x00\x00", 2);
+        const QByteArray endMark("\x00\x01", 2);
+        rle.pixels = endOfLine.repeated(511) + endMark;
+        QTest::newRow("RLE of 2048 pixels a byte of codes") << rle.bytes() << "shown";
+        rle.pixels = endOfLine.repeated(510) + endMark + QByteArray(2, '\0');
+        QTest::newRow("RLE of 1024 bytes whose codes end after 1022")
+            << rle.bytes() << tooLarge + "far more than the 1022 bytes of its RLE data draw";
+        rle.pixels = endOfLine.repeated(510) + endMark + QByteArray(1, '\0');
+        QTest::newRow("RLE of 1023 bytes, refused before reading")
+            << rle.bytes() << tooLarge + "far more than the 1023 bytes of its RLE data draw";
+    }
+}
+
+// On one side of a threshold a file is shown, one step past it refused.
+void BmpDecoderTest::rulesHoldAtTheirThresholds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, outcome);
+    const QString seen = outcomeOf(content);
+    QVERIFY2(seen.startsWith(outcome.section(':', 0, 0)), qPrintable(seen));
+    QVERIFY2(seen.contains(outcome.section(": ", 1)), qPrintable(seen));
 }
 
 void BmpDecoderTest::runScalerMakesTheRowScalersPixels_data()
