@@ -86,13 +86,16 @@ quint16 u16(const HeaderBytes &bytes, qsizetype at)
 }
 
 // One channel of a bit-field pixel: where it sits and how it widens or
-// narrows to 8 bits, rounded to the nearest.
+// narrows to 8 bits, rounded to the nearest. Channels of up to 16 bits are
+// looked up in a table of every value, wider ones divided.
 struct Channel
 {
+    static constexpr int MostTableBits = 16;
+
     quint32 mask = 0;
     int shift = 0;
     std::uint64_t most = 1; // the channel's largest value
-    std::array<uchar, 256> widen = {};
+    std::vector<uchar> widen;
 
     explicit Channel(quint32 channelMask = 0)
         : mask(channelMask)
@@ -100,17 +103,25 @@ struct Channel
     {
         const int bits = std::popcount(channelMask);
         most = bits > 0 ? (std::uint64_t{1} << bits) - 1 : 1;
-        for (std::uint64_t value = 0; value <= std::min<std::uint64_t>(most, 255); ++value)
-            widen[value] = static_cast<uchar>((value * 255 + most / 2) / most);
+        if (bits <= MostTableBits) {
+            widen.resize(static_cast<std::size_t>(most) + 1);
+            for (std::uint64_t value = 0; value <= most; ++value)
+                widen[static_cast<std::size_t>(value)] = static_cast<uchar>((value * 255 + most / 2) / most);
+        }
     }
+    [[nodiscard]] bool tabled() const { return !widen.empty(); }
     [[nodiscard]] int of(quint32 pixel) const
     {
         const quint32 value = (pixel & mask) >> shift;
-        if (most <= 255)
-            return widen[value & 0xff];
+        if (tabled())
+            return widen[value];
         return static_cast<int>((value * std::uint64_t{255} + most / 2) / most);
     }
 };
+
+// Whether the alpha of a row's pixels is zero in every one, full in every
+// one, or neither.
+enum class RowAlpha { None, Full, Mixed };
 
 // Everything the headers say, read once.
 struct Header
@@ -516,6 +527,11 @@ private:
     void prepareColours();
     [[nodiscard]] quint32 composed(int red, int green, int blue, int alpha) const;
     [[nodiscard]] quint32 colourOf(quint32 pixel) const;
+    [[nodiscard]] RowAlpha alphaOfRow(const uchar *stored) const;
+    template <bool Tabled, bool Blend>
+    void convertBitFields(const uchar *stored, uchar *row) const;
+    void blendStored(const uchar *stored, uchar *row) const;
+    [[nodiscard]] QImage decodeBitFields();
     template <class Visit>
     void forEachStoredRow(Visit visit);
     bool anyAlpha();
@@ -633,8 +649,10 @@ void Decoder::prepareColours()
     if (bits == 16 || (bits == 32 && m_header.bitFields())) {
         for (std::size_t channel = 0; channel < 4; ++channel)
             m_channels.at(channel) = Channel(m_header.masks.at(channel));
-        m_composite = m_header.hasAlpha() && anyAlpha();
     }
+    // 32-bit rows tell whether the picture has alpha as they are read.
+    if (bits == 16)
+        m_composite = m_header.hasAlpha() && anyAlpha();
     if (bits == 16) {
         m_colourOf16Bit.resize(65536);
         for (quint32 pixel = 0; pixel < 65536; ++pixel)
@@ -762,10 +780,6 @@ void Decoder::convertRow(const uchar *stored, uchar *row) const
         for (qint64 x = 0; x < width; ++x)
             storePixel(row, x, m_colourOf16Bit[qFromLittleEndian<quint16>(stored + 2 * x)]);
         return;
-    case 32:
-        for (qint64 x = 0; x < width; ++x)
-            storePixel(row, x, colourOf(qFromLittleEndian<quint32>(stored + 4 * x)));
-        return;
     case 64:
         for (qint64 x = 0; x < width; ++x) {
             const uchar *pixel = stored + 8 * x;
@@ -783,9 +797,129 @@ void Decoder::convertRow(const uchar *stored, uchar *row) const
     }
 }
 
+// The alpha of a row of 32-bit pixels, by its alpha mask.
+RowAlpha Decoder::alphaOfRow(const uchar *stored) const
+{
+    const quint32 alpha = m_header.masks[3];
+    quint32 any = 0;
+    quint32 all = alpha;
+    for (qint64 x = 0; x < m_header.width; ++x) {
+        const quint32 pixel = qFromLittleEndian<quint32>(stored + 4 * x);
+        any |= pixel;
+        all &= pixel;
+    }
+    if ((any & alpha) == 0)
+        return RowAlpha::None;
+    return all == alpha ? RowAlpha::Full : RowAlpha::Mixed;
+}
+
+// A row of 32-bit bit-field pixels as three bytes a pixel, each channel
+// shifted and looked up (or divided where it is wider than a table holds),
+// laid over the background where Blend.
+template <bool Tabled, bool Blend>
+void Decoder::convertBitFields(const uchar *stored, uchar *row) const
+{
+    const auto of = [](const Channel &channel, quint32 pixel) {
+        if constexpr (Tabled)
+            return static_cast<int>(channel.widen[(pixel & channel.mask) >> channel.shift]);
+        else
+            return channel.of(pixel);
+    };
+    const Channel &red = m_channels[0];
+    const Channel &green = m_channels[1];
+    const Channel &blue = m_channels[2];
+    const Channel &alpha = m_channels[3];
+    for (qint64 x = 0; x < m_header.width; ++x) {
+        const quint32 pixel = qFromLittleEndian<quint32>(stored + 4 * x);
+        int r = of(red, pixel);
+        int g = of(green, pixel);
+        int b = of(blue, pixel);
+        if constexpr (Blend) {
+            const int a = of(alpha, pixel);
+            r = blendChannel(r, a, qRed(m_background));
+            g = blendChannel(g, a, qGreen(m_background));
+            b = blendChannel(b, a, qBlue(m_background));
+        }
+        storePixel(row, x, pixelBytes(r, g, b));
+    }
+}
+
+// A row of blue, green, red and alpha bytes laid over the background, four
+// bytes a pixel as stored.
+void Decoder::blendStored(const uchar *stored, uchar *row) const
+{
+    const int red = qRed(m_background);
+    const int green = qGreen(m_background);
+    const int blue = qBlue(m_background);
+    for (qint64 x = 0; x < m_header.width; ++x) {
+        const uchar *pixel = stored + 4 * x;
+        const int alpha = pixel[3];
+        const quint32 blended =
+            pixelBytes(blendChannel(pixel[2], alpha, red), blendChannel(pixel[1], alpha, green),
+                       blendChannel(pixel[0], alpha, blue));
+        std::memcpy(row + 4 * x, &blended, sizeof blended);
+    }
+}
+
+// 32-bit rows with bit fields, read once. Whether the picture has alpha is
+// known only at its end, so each row is taken by its own: a row whose alpha
+// is full shows the same either way, one whose alpha is zero shows opaque
+// until a pixel with alpha is met. A picture that has alpha only after rows
+// without any is read again, every row laid over the background. Blue,
+// green and red in their own bytes, with or without alpha in the fourth, go
+// to the scaler as stored, as plain 32-bit rows do.
+QImage Decoder::decodeBitFields()
+{
+    const std::array<quint32, 4> &masks = m_header.masks;
+    const bool alpha = masks[3] != 0;
+    const bool bytes = masks[0] == 0xff0000 && masks[1] == 0xff00 && masks[2] == 0xff
+                       && (masks[3] == 0 || masks[3] == 0xff000000U);
+    const bool tabled = std::all_of(m_channels.begin(), m_channels.end(), [](const Channel &c) { return c.tabled(); });
+    const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
+    m_row.resize(static_cast<std::size_t>(m_header.width) * (bytes ? 4 : 3) + 1);
+    for (bool known = false;; known = true) {
+        m_composite = known;
+        Scaler scaler(source, m_target, m_header.topDown, bytes ? 4 : 3);
+        if (!scaler.hasPicture())
+            throw std::bad_alloc();
+        bool opaqueRows = false; // rows shown opaque before any alpha was met
+        bool again = false;
+        forEachStoredRow([&](const uchar *stored) {
+            const RowAlpha rowAlpha = alpha ? alphaOfRow(stored) : RowAlpha::None;
+            if (rowAlpha == RowAlpha::None && !m_composite) {
+                opaqueRows = true;
+            } else if (!m_composite) {
+                m_composite = true;
+                again = opaqueRows;
+                if (again)
+                    return false;
+            }
+            const bool blend = m_composite && rowAlpha != RowAlpha::Full;
+            if (bytes && !blend) {
+                scaler.addRow(stored);
+                return true;
+            }
+            if (bytes)
+                blendStored(stored, m_row.data());
+            else if (tabled)
+                blend ? convertBitFields<true, true>(stored, m_row.data())
+                      : convertBitFields<true, false>(stored, m_row.data());
+            else
+                blend ? convertBitFields<false, true>(stored, m_row.data())
+                      : convertBitFields<false, false>(stored, m_row.data());
+            scaler.addRow(m_row.data());
+            return true;
+        });
+        if (!again)
+            return scaler.takePicture();
+    }
+}
+
 QImage Decoder::decodeRows()
 {
     const int bits = m_header.bitCount;
+    if (bits == 32 && m_header.bitFields())
+        return decodeBitFields();
     // 24-bit rows and 32-bit rows of plain blue, green, red and a spare byte
     // go to the scaler as they are stored.
     const bool asStored = bits == 24 || (bits == 32 && m_header.compression == Rgb);

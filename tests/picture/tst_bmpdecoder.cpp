@@ -453,6 +453,26 @@ QList<ExpectedCase> edgeCases()
         cases.append({"64-bit, red zero and alpha set in one pixel", deep({0, 8192, 0, 4096, 0, 8192, 0, 0}),
                       rows({{qRgb(127, 128, 0), Red}}), Red});
     }
+    // Rows are read once where they can be: the alpha of a later row still
+    // decides how the earlier ones, without any, are shown.
+    cases.append({"32-bit, alpha only after a row without any",
+                  withAlpha({{0x00ff0000, 0x0000ff00}, {0xff00ff00, 0x80ff0000}}),
+                  rows({{Blue, Blue}, {Green, qRgb(128, 0, 127)}}), Blue});
+    {
+        // 10-10-10-2: alpha 2 of 3 is 170 of 255, red over blue 170, blue 85.
+        BmpFile wide;
+        wide.infoBytes = 108;
+        wide.width = 2;
+        wide.height = -2;
+        wide.bitCount = 32;
+        wide.compression = 3;
+        wide.masks = {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000};
+        wide.pixels = packRows({{0x3ff00000, 0x000003ff}, {0xc00ffc00, 0xbff00000}}, 32, true);
+        cases.append({"10-10-10-2, alpha only after a row without any", wide.bytes(),
+                      rows({{Blue, Blue}, {Green, qRgb(170, 0, 85)}}), Blue});
+        wide.pixels = packRows({{0xfff00000, 0xc00003ff}, {0xc00ffc00, 0xc0000000}}, 32, true);
+        cases.append({"10-10-10-2, alpha full everywhere", wide.bytes(), rows({{Red, Blue}, {Green, Black}}), Blue});
+    }
     // A palette shorter than the depth can index, and rows whose padding,
     // the bits after the last pixel and the bytes after them, are all ones:
     // the padding holds no colour to check.
