@@ -804,7 +804,7 @@ RowAlpha Decoder::alphaOfRow(const uchar *stored) const
     quint32 any = 0;
     quint32 all = alpha;
     for (qint64 x = 0; x < m_header.width; ++x) {
-        const quint32 pixel = qFromLittleEndian<quint32>(stored + 4 * x);
+        const auto pixel = qFromLittleEndian<quint32>(stored + 4 * x);
         any |= pixel;
         all &= pixel;
     }
@@ -830,7 +830,7 @@ void Decoder::convertBitFields(const uchar *stored, uchar *row) const
     const Channel &blue = m_channels[2];
     const Channel &alpha = m_channels[3];
     for (qint64 x = 0; x < m_header.width; ++x) {
-        const quint32 pixel = qFromLittleEndian<quint32>(stored + 4 * x);
+        const auto pixel = qFromLittleEndian<quint32>(stored + 4 * x);
         int r = of(red, pixel);
         int g = of(green, pixel);
         int b = of(blue, pixel);
@@ -854,9 +854,8 @@ void Decoder::blendStored(const uchar *stored, uchar *row) const
     for (qint64 x = 0; x < m_header.width; ++x) {
         const uchar *pixel = stored + 4 * x;
         const int alpha = pixel[3];
-        const quint32 blended =
-            pixelBytes(blendChannel(pixel[2], alpha, red), blendChannel(pixel[1], alpha, green),
-                       blendChannel(pixel[0], alpha, blue));
+        const quint32 blended = pixelBytes(blendChannel(pixel[2], alpha, red), blendChannel(pixel[1], alpha, green),
+                                           blendChannel(pixel[0], alpha, blue));
         std::memcpy(row + 4 * x, &blended, sizeof blended);
     }
 }
@@ -872,8 +871,8 @@ QImage Decoder::decodeBitFields()
 {
     const std::array<quint32, 4> &masks = m_header.masks;
     const bool alpha = masks[3] != 0;
-    const bool bytes = masks[0] == 0xff0000 && masks[1] == 0xff00 && masks[2] == 0xff
-                       && (masks[3] == 0 || masks[3] == 0xff000000U);
+    const bool bytes =
+        masks[0] == 0xff0000 && masks[1] == 0xff00 && masks[2] == 0xff && (masks[3] == 0 || masks[3] == 0xff000000U);
     const bool tabled = std::all_of(m_channels.begin(), m_channels.end(), [](const Channel &c) { return c.tabled(); });
     const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
     m_row.resize(static_cast<std::size_t>(m_header.width) * (bytes ? 4 : 3) + 1);
