@@ -1286,6 +1286,109 @@ def text_questions(viewer, folder):
         app.wait_ended(0)
 
 
+def cpu_seconds(pid):
+    """The processor time a process has used so far, user and system."""
+    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle(pid):
+    """Whether a process took less than a tenth of a second of processor time
+    in half a second."""
+    before = cpu_seconds(pid)
+    time.sleep(0.5)
+    return cpu_seconds(pid) - before < 0.1
+
+
+def bounded_ranges(control, x, y, width, height, coordinates, clip_x, clip_y):
+    """The runs of a control's characters inside a rectangle, as (start, end,
+    text), asked on the bus itself: the accessibility library's own call
+    crashes on any answer that holds a run."""
+    from gi.repository import Gio, GLib
+    session_bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session_bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    try:
+        answer = bus.call_sync(control.app.bus_name, control.path, "org.a11y.atspi.Text", "GetBoundedRanges",
+                               GLib.Variant("(iiiiuuu)", (x, y, width, height, coordinates, clip_x, clip_y)),
+                               GLib.VariantType("(a(iisv))"), Gio.DBusCallFlags.NONE, 2000, None)
+    finally:
+        bus.close_sync(None)
+    return [(start, end, said) for start, end, said, _ in answer.unpack()[0]]
+
+
+def text_bounds(viewer, folder):
+    """The text questions a screen reader seldom asks, as any client on the bus
+    may: the attributes of every legend text box are one run over the whole
+    text; the extents of huge, negative and reversed ranges and the characters
+    inside a rectangle are answered within 2 seconds each, with the viewer idle
+    afterwards; the items by their ends are told apart from those by their
+    starts; and an offset of -1 is the end of the text, wherever the caret."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        from gi.repository import Atspi
+        Atspi.set_timeout(2000, 15000)
+        pyatspi = app.a11y.pyatspi
+        biggest, least = 2 ** 31 - 1, -2 ** 31
+        for name in LEGEND_BOXES:
+            box = app.control(name)
+            text = box.queryText()
+            length = text.characterCount
+            for offset in (-1, 0, length // 2, length - 1, length, length + 1):
+                attributes, start, end = text.getAttributeRun(offset, False)
+                expect((start, end), (0, length), f"the attribute run at {offset} of {name}")
+            whole = tuple(text.getRangeExtents(0, length, pyatspi.DESKTOP_COORDS))
+            x, y, width, height = app.a11y.extents(box)
+            if not (whole[2] > 0 and x <= whole[0] and whole[0] + whole[2] <= x + width):
+                raise AssertionError(f"the extents of the whole text of {name}: {whole}, the box at {(x, y, width)}")
+            for first, last in ((0, biggest), (0, biggest - 1), (least, biggest), (-1, length), (0, -1)):
+                began = time.monotonic()
+                said = tuple(text.getRangeExtents(first, last, pyatspi.DESKTOP_COORDS))
+                expect(said, whole, f"the extents of ({first}, {last}) of {name}")
+                print(f"{name}: the extents of ({first}, {last}) in {time.monotonic() - began:.3f} s")
+            for first, last in ((biggest, 0), (length, length), (least, 0)):
+                expect(tuple(text.getRangeExtents(first, last, pyatspi.DESKTOP_COORDS)), (-1, -1, 0, 0),
+                       f"the extents of the empty range ({first}, {last}) of {name}")
+            inside = bounded_ranges(box, x, y, width, height, pyatspi.DESKTOP_COORDS, pyatspi.TEXT_CLIP_NONE,
+                                    pyatspi.TEXT_CLIP_NONE)
+            expect(inside, [(0, length, text.getText(0, -1))], f"the characters inside {name}")
+            left, top, _, _ = app.client()
+            in_window = bounded_ranges(box, x - left, y - top, width, height, pyatspi.WINDOW_COORDS,
+                                       pyatspi.TEXT_CLIP_BOTH, pyatspi.TEXT_CLIP_BOTH)
+            expect(in_window, inside, f"the characters inside {name}, in the window's coordinates")
+            half = bounded_ranges(box, x, y, whole[0] - x + whole[2] // 2, height, pyatspi.DESKTOP_COORDS,
+                                  pyatspi.TEXT_CLIP_BOTH, pyatspi.TEXT_CLIP_NONE)
+            if len(half) != 1 or half[0][0] != 0 or not 0 < half[0][1] < length:
+                raise AssertionError(f"the characters in the left half of {name}: {half}")
+            expect(bounded_ranges(box, x, y + 400, width, height, pyatspi.DESKTOP_COORDS, pyatspi.TEXT_CLIP_NONE,
+                                  pyatspi.TEXT_CLIP_NONE), [], f"the characters below {name}")
+        wait_until(lambda: idle(app.process.pid), "the viewer idle after the questions")
+        # "Passed Test Case", the caret at its start: words and sentences by
+        # their ends hold the spaces before them.
+        text = app.control(LEGEND_BOXES[5]).queryText()
+        text.setCaretOffset(0)
+        start_of_word, end_of_word = pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END
+        for ask, offset, boundary, answer in (
+                (text.getTextAtOffset, 2, end_of_word, ("Passed", 0, 6)),
+                (text.getTextAtOffset, 6, end_of_word, (" Test", 6, 11)),
+                (text.getTextAtOffset, 16, end_of_word, (" Case", 11, 16)),
+                (text.getTextBeforeOffset, 8, end_of_word, ("Passed", 0, 6)),
+                (text.getTextAfterOffset, 8, end_of_word, (" Case", 11, 16)),
+                (text.getTextAtOffset, 6, start_of_word, ("Passed ", 0, 7)),
+                (text.getTextAtOffset, -1, start_of_word, ("Case", 12, 16)),
+                (text.getTextAtOffset, -1, pyatspi.TEXT_BOUNDARY_SENTENCE_END, ("Passed Test Case", 0, 16)),
+                (text.getTextAtOffset, 3, pyatspi.TEXT_BOUNDARY_LINE_END, ("Passed Test Case", 0, 16))):
+            expect(tuple(ask(offset, boundary)), answer, f"{ask.__name__}({offset}, {boundary}) of Passed Test Case")
+        expect(app.control("Quit").name, "Quit", "a name read after the questions")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
 def modal_refusals(viewer, folder):
     """With the waiting message up, every request that would change an object
     behind it is refused, for every object of the main window and the

@@ -18,8 +18,10 @@
 #include <QTextBoundaryFinder>
 
 #ifdef QUILLMARK_HAVE_ATSPI
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #endif
 
@@ -187,8 +189,10 @@ private:
 // A single-line text box. Its text is told by the toolkit's rules, except for
 // the items around an offset: the toolkit's own answer spins for ever when it
 // is asked for the word at the end of the text, which a screen reader asks
-// whenever the caret moves by words from there. Nothing of it changes while a
-// modal box keeps the user's input from its window.
+// whenever the caret moves by words from there. Every offset an assistive
+// tool gives is taken into the text first, so that no question costs more
+// than the text is long. Nothing of it changes while a modal box keeps the
+// user's input from its window.
 class AccessibleLineEdit : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface
@@ -246,6 +250,8 @@ public:
 
     [[nodiscard]] QString text(int startOffset, int endOffset) const override
     {
+        startOffset = inText(startOffset);
+        endOffset = inText(endOffset);
         if (startOffset > endOffset || edit()->echoMode() != QLineEdit::Normal)
             return {};
         return edit()->text().mid(startOffset, endOffset - startOffset);
@@ -274,22 +280,29 @@ public:
 
     [[nodiscard]] QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        // A text box's text has no attributes of its own.
-        *startOffset = *endOffset = offset;
+        // A text box's text has no attributes of its own: it is one run of
+        // none, from its start to its end, wherever it is asked.
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 
     [[nodiscard]] QRect characterRect(int offset) const override
     {
+        if (offset < 0 || offset >= characterCount())
+            return {};
         const QString character = text(offset, offset + 1);
-        if (offset < 0 || character.isEmpty())
+        if (character.isEmpty())
             return {};
         // The caret's place is known, scrolling included; a character stands
         // as far from it as the text between them is wide.
         const QFontMetrics metrics(edit()->font());
         const QString shown = edit()->text();
+        // The toolkit's caret rectangle stands as far to either side of the
+        // caret's line.
         const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int left = caret.left() + metrics.horizontalAdvance(shown.left(offset))
+        const int left = caret.left() + caret.width() / 2 + metrics.horizontalAdvance(shown.left(offset))
                          - metrics.horizontalAdvance(shown.left(edit()->cursorPosition()));
         const QRect place(left, caret.top(), metrics.horizontalAdvance(character), caret.height());
         return {edit()->mapToGlobal(place.topLeft()), place.size()};
@@ -321,6 +334,8 @@ public:
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
+        startOffset = inText(startOffset);
+        endOffset = inText(endOffset);
         if (selectionIndex == 0 && mayMove())
             edit()->setSelection(startOffset, endOffset - startOffset);
     }
@@ -328,15 +343,15 @@ public:
     void setCursorPosition(int position) override
     {
         if (mayMove())
-            edit()->setCursorPosition(position);
+            edit()->setCursorPosition(inText(position));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override
     {
         if (!mayMove())
             return;
-        edit()->setCursorPosition(endIndex);
-        edit()->setCursorPosition(startIndex);
+        edit()->setCursorPosition(inText(endIndex));
+        edit()->setCursorPosition(inText(startIndex));
     }
 
     // Editing, as typing would.
@@ -346,13 +361,18 @@ public:
 
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        if (!mayChange())
+        startOffset = inText(startOffset);
+        endOffset = inText(endOffset);
+        if (!mayChange() || startOffset > endOffset)
             return;
         edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
     }
 
 private:
     [[nodiscard]] QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+
+    // An offset taken into the text, its end included.
+    [[nodiscard]] int inText(int offset) const { return std::clamp(offset, 0, characterCount()); }
 
     // The caret and the selection move as the user could move them.
     [[nodiscard]] bool mayMove() const { return !blockedByModalWindow(edit()); }
@@ -534,6 +554,32 @@ public:
 };
 
 #ifdef QUILLMARK_HAVE_ATSPI
+// A run of characters as the bus sends it: its offsets, its text and a value
+// of no use here.
+struct TextRange
+{
+    int start = 0;
+    int end = 0;
+    QString text;
+    QDBusVariant value;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const TextRange &range)
+{
+    argument.beginStructure();
+    argument << range.start << range.end << range.text << range.value;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, TextRange &range)
+{
+    argument.beginStructure();
+    argument >> range.start >> range.end >> range.text >> range.value;
+    argument.endStructure();
+    return argument;
+}
+
 // Assistive tools reach the program through the accessibility bus, where the
 // toolkit answers for every object: for those whose interfaces the program
 // makes, and for those the toolkit makes itself (the drop-down's list, the
@@ -544,7 +590,11 @@ public:
 // so is one for a disabled control, which takes no click either (the
 // statistics list). Reading goes through. It also answers the one text question the toolkit
 // does not know, the string at an offset by granularity, the only way of
-// asking for a paragraph.
+// asking for a paragraph; the items around an offset by their ends as well as
+// their starts, which the toolkit cannot tell apart; the characters inside a
+// rectangle, which the toolkit never answers; and it takes the range of an
+// extents question into the text, which the toolkit walks character by
+// character as it is given, for hours at the largest.
 class BusGuard : public QDBusVirtualObject
 {
 public:
@@ -558,9 +608,21 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-        if (message.interface() == QLatin1String("org.a11y.atspi.Text")
-            && message.member() == QLatin1String("GetStringAtOffset"))
-            return answerStringAtOffset(message, connection);
+        if (message.interface() == QLatin1String("org.a11y.atspi.Text")) {
+            const QString member = message.member();
+            if (member == QLatin1String("GetStringAtOffset"))
+                return answerStringAtOffset(message, connection);
+            if (member == QLatin1String("GetTextBeforeOffset"))
+                return answerTextItem(message, connection, -1);
+            if (member == QLatin1String("GetTextAtOffset"))
+                return answerTextItem(message, connection, 0);
+            if (member == QLatin1String("GetTextAfterOffset"))
+                return answerTextItem(message, connection, 1);
+            if (member == QLatin1String("GetRangeExtents"))
+                return answerRangeExtents(message, connection);
+            if (member == QLatin1String("GetBoundedRanges"))
+                return answerBoundedRanges(message, connection);
+        }
         if (!changesState(message) || takesInput(message.path()))
             return m_toolkit->handleMessage(message, connection);
         // Refused as the toolkit refuses what it cannot do: a property is
@@ -626,6 +688,118 @@ private:
         return connection.send(message.createReply(QList<QVariant>{item, start, end}));
     }
 
+    // The item before, at or after an offset, by the kinds in the order the
+    // bus numbers them: the character, then each kind of item by its start
+    // and by its end.
+    bool answerTextItem(const QDBusMessage &message, const QDBusConnection &connection, int step)
+    {
+        using A = QAccessible;
+        constexpr std::array Kinds{
+            std::pair{A::CharBoundary, ItemEdge::Start},   std::pair{A::WordBoundary, ItemEdge::Start},
+            std::pair{A::WordBoundary, ItemEdge::End},     std::pair{A::SentenceBoundary, ItemEdge::Start},
+            std::pair{A::SentenceBoundary, ItemEdge::End}, std::pair{A::LineBoundary, ItemEdge::Start},
+            std::pair{A::LineBoundary, ItemEdge::End}};
+        const QList<QVariant> arguments = message.arguments();
+        const std::optional<QString> whole = textOf(message.path());
+        const uint kind = arguments.size() == 2 ? arguments.at(1).toUInt() : uint(Kinds.size());
+        if (!whole || kind >= Kinds.size())
+            return m_toolkit->handleMessage(message, connection);
+        const auto [boundary, edge] = Kinds.at(kind);
+        const TextItem item = textItem(*whole, arguments.at(0).toInt(), boundary, step, edge);
+        const QString said = item.found() ? whole->mid(item.start, item.end - item.start) : QString();
+        return connection.send(message.createReply(QList<QVariant>{said, item.start, item.end}));
+    }
+
+    // The toolkit answers for the range once it lies inside the text, the
+    // end included, or is empty.
+    bool answerRangeExtents(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        QAccessibleInterface *object = objectAt(message.path());
+        QList<QVariant> arguments = message.arguments();
+        if (object && object->textInterface() && arguments.size() == 3) {
+            const int length = object->textInterface()->characterCount();
+            const int end = arguments.at(1).toInt();
+            arguments[0] = std::clamp(arguments.at(0).toInt(), 0, length);
+            arguments[1] = end == -1 ? length : std::clamp(end, 0, length);
+            QDBusMessage clamped = message;
+            clamped.setArguments(arguments);
+            return m_toolkit->handleMessage(clamped, connection);
+        }
+        return m_toolkit->handleMessage(message, connection);
+    }
+
+    // The runs of characters inside a rectangle, on the screen or in the
+    // window, each as its offsets and its text. A clip leaves out a character
+    // cut by that side of the rectangle; one wholly outside is always left out.
+    bool answerBoundedRanges(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        QAccessibleInterface *object = objectAt(message.path());
+        const QList<QVariant> arguments = message.arguments();
+        if (!object || !object->textInterface() || arguments.size() != 7)
+            return m_toolkit->handleMessage(message, connection);
+        QRect box(arguments.at(0).toInt(), arguments.at(1).toInt(), arguments.at(2).toInt(), arguments.at(3).toInt());
+        constexpr uint InWindow = 1;
+        if (arguments.at(4).toUInt() == InWindow)
+            box.translate(windowOrigin(object));
+        const uint clipX = arguments.at(5).toUInt();
+        const uint clipY = arguments.at(6).toUInt();
+        QAccessibleTextInterface *text = object->textInterface();
+        QList<TextRange> ranges;
+        const int length = text->characterCount();
+        for (int offset = 0; offset < length; ++offset) {
+            const QRect character = text->characterRect(offset);
+            const bool inside = !character.isEmpty()
+                                && within(character.left(), character.right(), box.left(), box.right(), clipX)
+                                && within(character.top(), character.bottom(), box.top(), box.bottom(), clipY);
+            if (!inside)
+                continue;
+            if (!ranges.isEmpty() && ranges.constLast().end == offset)
+                ranges.last().end = offset + 1;
+            else
+                ranges.append({offset, offset + 1, {}, QDBusVariant(QString())});
+        }
+        for (TextRange &range : ranges)
+            range.text = text->text(range.start, range.end);
+        return connection.send(message.createReply(QVariant::fromValue(ranges)));
+    }
+
+    // Whether a character from first to last, both inside it, is kept by a
+    // rectangle's side from low to high under the clip the bus numbers: none,
+    // the low side, the high side, both.
+    static bool within(int first, int last, int low, int high, uint clip)
+    {
+        constexpr uint ClipLow = 1;
+        constexpr uint ClipHigh = 2;
+        if (last < low || first > high)
+            return false;
+        return !((clip & ClipLow) && first < low) && !((clip & ClipHigh) && last > high);
+    }
+
+    // Where the window of an object stands on the screen: the toolkit gives
+    // window coordinates from there.
+    static QPoint windowOrigin(QAccessibleInterface *object)
+    {
+        for (int depth = 0; object && depth < MaxDepth; ++depth, object = object->parent()) {
+            if (object->role() == QAccessible::Window || object->role() == QAccessible::Dialog)
+                return object->rect().topLeft();
+        }
+        return {};
+    }
+
+    // The whole text of an object that has one, if it can be told.
+    static std::optional<QString> textOf(const QString &path)
+    {
+        QAccessibleInterface *object = objectAt(path);
+        QAccessibleTextInterface *text = object ? object->textInterface() : nullptr;
+        if (!text)
+            return std::nullopt;
+        const int length = text->characterCount();
+        QString whole = text->text(0, length);
+        if (whole.size() != length)
+            return std::nullopt;
+        return whole;
+    }
+
     static constexpr int MaxDepth = 64;
 
     QDBusVirtualObject *const m_toolkit;
@@ -643,6 +817,8 @@ void guardBus()
     auto *toolkit = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(path));
     if (!bus.isConnected() || !toolkit || dynamic_cast<BusGuard *>(toolkit))
         return;
+    qDBusRegisterMetaType<TextRange>();
+    qDBusRegisterMetaType<QList<TextRange>>();
     auto *guard = new BusGuard(toolkit);
     bus.unregisterObject(path);
     if (!bus.registerVirtualObject(path, guard, QDBusConnection::SubPath)) {
@@ -741,16 +917,33 @@ QList<int> itemStarts(const QString &text, QAccessible::TextBoundaryType boundar
     return starts;
 }
 
+// Where the items of a kind end, each without the spaces after it, first to
+// last, between the start and the end of the text.
+QList<int> itemEnds(const QString &text, QAccessible::TextBoundaryType boundary)
+{
+    const QList<int> starts = itemStarts(text, boundary);
+    QList<int> ends{0};
+    for (qsizetype next = 1; next < starts.size(); ++next) {
+        int end = starts.at(next);
+        while (end > starts.at(next - 1) && text.at(end - 1).isSpace())
+            --end;
+        if (end > ends.constLast() && end < text.size())
+            ends.append(end);
+    }
+    ends.append(int(text.size()));
+    return ends;
+}
+
 } // namespace
 
-TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step)
+TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step, ItemEdge edge)
 {
     const int length = int(text.size());
     if (offset == -1)
         offset = length;
-    if (text.isEmpty() || offset < 0 || offset > length)
+    if (text.isEmpty() || offset < 0 || offset > length || step < -1 || step > 1)
         return {};
-    const QList<int> starts = itemStarts(text, boundary);
+    const QList<int> starts = edge == ItemEdge::Start ? itemStarts(text, boundary) : itemEnds(text, boundary);
     const int items = int(starts.size()) - 1;
     // The item that begins at or before the offset. At the end of the text
     // there is no character, but the caret there stands after the last word,

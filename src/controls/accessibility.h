@@ -33,10 +33,16 @@ struct TextItem
     [[nodiscard]] bool found() const { return start >= 0; }
 };
 
+// Where the items of a kind are split: at their starts, each item holding the
+// spaces after it, or at their ends, each holding the spaces before it, as a
+// screen reader asks for a word's or a sentence's end.
+enum class ItemEdge { Start, End };
+
 // The item of the kind that holds the offset (step 0), or the one before it
 // (-1) or after it (1), as assistive tools ask for it. An offset of -1 stands
 // for the end of the text; one past the end holds nothing.
-[[nodiscard]] TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step);
+[[nodiscard]] TextItem textItem(const QString &text, int offset, QAccessible::TextBoundaryType boundary, int step,
+                                ItemEdge edge = ItemEdge::Start);
 
 // Tells screen readers of a change they would not learn of otherwise: the
 // text is spoken as a notification of the source's window. What several

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -134,6 +135,7 @@ private slots:
     void legendTextItems_data();
     void legendTextItems();
     void everyTextQuestionIsAnswered();
+    void offsetsAreTakenIntoTheText();
     void pictureKeys_data();
     void pictureKeys();
     void dialogListsSayWhatIsChosen();
@@ -491,39 +493,56 @@ void AccessibilityTest::legendTextItems_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
+    using accessibility::ItemEdge;
+    QTest::addColumn<ItemEdge>("edge");
     using A = QAccessible;
     // "Level 1 Container": 17 characters, words at 0, 6 and 8.
-    QTest::newRow("character at 0") << 0 << 0 << A::CharBoundary << 0 << "L" << 0 << 1;
-    QTest::newRow("character after 0") << 0 << 0 << A::CharBoundary << 1 << "e" << 1 << 2;
-    QTest::newRow("character before 0") << 0 << 0 << A::CharBoundary << -1 << "" << -1 << -1;
-    QTest::newRow("character at the end") << 0 << 17 << A::CharBoundary << 0 << "" << -1 << -1;
-    QTest::newRow("character before the end") << 0 << 17 << A::CharBoundary << -1 << "r" << 16 << 17;
-    QTest::newRow("character after the last") << 0 << 16 << A::CharBoundary << 1 << "" << -1 << -1;
-    QTest::newRow("character past the end") << 0 << 18 << A::CharBoundary << 0 << "" << -1 << -1;
-    QTest::newRow("word at 0") << 0 << 0 << A::WordBoundary << 0 << "Level " << 0 << 6;
-    QTest::newRow("word inside a word") << 0 << 2 << A::WordBoundary << 0 << "Level " << 0 << 6;
-    QTest::newRow("word on a space") << 0 << 5 << A::WordBoundary << 0 << "Level " << 0 << 6;
-    QTest::newRow("word before 0") << 0 << 0 << A::WordBoundary << -1 << "" << -1 << -1;
-    QTest::newRow("word after one inside") << 0 << 2 << A::WordBoundary << 1 << "1 " << 6 << 8;
-    QTest::newRow("word before one inside") << 0 << 10 << A::WordBoundary << -1 << "1 " << 6 << 8;
-    QTest::newRow("word at the end") << 0 << 17 << A::WordBoundary << 0 << "Container" << 8 << 17;
-    QTest::newRow("word at -1, the end") << 0 << -1 << A::WordBoundary << 0 << "Container" << 8 << 17;
-    QTest::newRow("word before the end") << 0 << 17 << A::WordBoundary << -1 << "1 " << 6 << 8;
-    QTest::newRow("word after the end") << 0 << 17 << A::WordBoundary << 1 << "" << -1 << -1;
-    QTest::newRow("word after the last") << 0 << 9 << A::WordBoundary << 1 << "" << -1 << -1;
-    QTest::newRow("word past the end") << 0 << 20 << A::WordBoundary << 0 << "" << -1 << -1;
-    QTest::newRow("sentence at the end") << 0 << 17 << A::SentenceBoundary << 0 << "Level 1 Container" << 0 << 17;
-    QTest::newRow("sentence before the end") << 0 << 17 << A::SentenceBoundary << -1 << "" << -1 << -1;
-    QTest::newRow("sentence after 0") << 0 << 0 << A::SentenceBoundary << 1 << "" << -1 << -1;
-    QTest::newRow("line at 4") << 0 << 4 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17;
-    QTest::newRow("line at the end") << 0 << 17 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17;
-    QTest::newRow("line after") << 0 << 4 << A::LineBoundary << 1 << "" << -1 << -1;
-    QTest::newRow("paragraph at 9") << 0 << 9 << A::ParagraphBoundary << 0 << "Level 1 Container" << 0 << 17;
-    QTest::newRow("paragraph before") << 0 << 9 << A::ParagraphBoundary << -1 << "" << -1 << -1;
+    QTest::newRow("character at 0") << 0 << 0 << A::CharBoundary << 0 << "L" << 0 << 1 << ItemEdge::Start;
+    QTest::newRow("character after 0") << 0 << 0 << A::CharBoundary << 1 << "e" << 1 << 2 << ItemEdge::Start;
+    QTest::newRow("character before 0") << 0 << 0 << A::CharBoundary << -1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("character at the end") << 0 << 17 << A::CharBoundary << 0 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("character before the end") << 0 << 17 << A::CharBoundary << -1 << "r" << 16 << 17 << ItemEdge::Start;
+    QTest::newRow("character after the last") << 0 << 16 << A::CharBoundary << 1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("character past the end") << 0 << 18 << A::CharBoundary << 0 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("word at 0") << 0 << 0 << A::WordBoundary << 0 << "Level " << 0 << 6 << ItemEdge::Start;
+    QTest::newRow("word inside a word") << 0 << 2 << A::WordBoundary << 0 << "Level " << 0 << 6 << ItemEdge::Start;
+    QTest::newRow("word on a space") << 0 << 5 << A::WordBoundary << 0 << "Level " << 0 << 6 << ItemEdge::Start;
+    QTest::newRow("word before 0") << 0 << 0 << A::WordBoundary << -1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("word after one inside") << 0 << 2 << A::WordBoundary << 1 << "1 " << 6 << 8 << ItemEdge::Start;
+    QTest::newRow("word before one inside") << 0 << 10 << A::WordBoundary << -1 << "1 " << 6 << 8 << ItemEdge::Start;
+    QTest::newRow("word at the end") << 0 << 17 << A::WordBoundary << 0 << "Container" << 8 << 17 << ItemEdge::Start;
+    QTest::newRow("word at -1, the end") << 0 << -1 << A::WordBoundary << 0 << "Container" << 8 << 17
+                                         << ItemEdge::Start;
+    QTest::newRow("word before the end") << 0 << 17 << A::WordBoundary << -1 << "1 " << 6 << 8 << ItemEdge::Start;
+    QTest::newRow("word after the end") << 0 << 17 << A::WordBoundary << 1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("word after the last") << 0 << 9 << A::WordBoundary << 1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("word past the end") << 0 << 20 << A::WordBoundary << 0 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("sentence at the end") << 0 << 17 << A::SentenceBoundary << 0 << "Level 1 Container" << 0 << 17
+                                         << ItemEdge::Start;
+    QTest::newRow("sentence before the end")
+        << 0 << 17 << A::SentenceBoundary << -1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("sentence after 0") << 0 << 0 << A::SentenceBoundary << 1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("line at 4") << 0 << 4 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17 << ItemEdge::Start;
+    QTest::newRow("line at the end") << 0 << 17 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17
+                                     << ItemEdge::Start;
+    QTest::newRow("line after") << 0 << 4 << A::LineBoundary << 1 << "" << -1 << -1 << ItemEdge::Start;
+    QTest::newRow("paragraph at 9") << 0 << 9 << A::ParagraphBoundary << 0 << "Level 1 Container" << 0 << 17
+                                    << ItemEdge::Start;
+    QTest::newRow("paragraph before") << 0 << 9 << A::ParagraphBoundary << -1 << "" << -1 << -1 << ItemEdge::Start;
     // "Inconclusive Test Case": 22 characters, words at 0, 13 and 18.
-    QTest::newRow("3 words: before the end") << 3 << 22 << A::WordBoundary << -1 << "Test " << 13 << 18;
-    QTest::newRow("3 words: on the second space") << 3 << 17 << A::WordBoundary << 0 << "Test " << 13 << 18;
-    QTest::newRow("3 words: at the last start") << 3 << 18 << A::WordBoundary << 0 << "Case" << 18 << 22;
+    QTest::newRow("3 words: before the end")
+        << 3 << 22 << A::WordBoundary << -1 << "Test " << 13 << 18 << ItemEdge::Start;
+    QTest::newRow("3 words: on the second space")
+        << 3 << 17 << A::WordBoundary << 0 << "Test " << 13 << 18 << ItemEdge::Start;
+    QTest::newRow("3 words: at the last start")
+        << 3 << 18 << A::WordBoundary << 0 << "Case" << 18 << 22 << ItemEdge::Start;
+    // By their ends, words and sentences hold the spaces before them.
+    QTest::newRow("word end at 0") << 0 << 0 << A::WordBoundary << 0 << "Level" << 0 << 5 << ItemEdge::End;
+    QTest::newRow("word end on a space") << 0 << 5 << A::WordBoundary << 0 << " 1" << 5 << 7 << ItemEdge::End;
+    QTest::newRow("word end after the first") << 0 << 3 << A::WordBoundary << 1 << " 1" << 5 << 7 << ItemEdge::End;
+    QTest::newRow("word end at the end") << 0 << 17 << A::WordBoundary << 0 << " Container" << 7 << 17 << ItemEdge::End;
+    QTest::newRow("word end before the end") << 0 << -1 << A::WordBoundary << -1 << " 1" << 5 << 7 << ItemEdge::End;
+    QTest::newRow("line end at 4") << 0 << 4 << A::LineBoundary << 0 << "Level 1 Container" << 0 << 17 << ItemEdge::End;
 }
 
 void AccessibilityTest::legendTextItems()
@@ -535,7 +554,17 @@ void AccessibilityTest::legendTextItems()
     QFETCH(QString, item);
     QFETCH(int, start);
     QFETCH(int, end);
+    QFETCH(accessibility::ItemEdge, edge);
     Form1 window;
+    if (edge == accessibility::ItemEdge::End) {
+        // The toolkit's interface knows no ends: the bus asks for them.
+        const QString whole = window.Text1[textBox]->text();
+        const accessibility::TextItem found = accessibility::textItem(whole, offset, boundary, step, edge);
+        QCOMPARE(whole.mid(found.start, found.end - found.start), found.found() ? item : QString());
+        QCOMPARE(found.start, start);
+        QCOMPARE(found.end, end);
+        return;
+    }
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(window.Text1[textBox])->textInterface();
     QVERIFY(text);
     int startOffset = 0;
@@ -592,6 +621,37 @@ void AccessibilityTest::everyTextQuestionIsAnswered()
             }
         }
     }
+}
+
+// Offsets from anywhere in an int, negative, huge or reversed, are taken into
+// the text before anything is done with them; the attributes are one run over
+// the whole text wherever they are asked.
+void AccessibilityTest::offsetsAreTakenIntoTheText()
+{
+    constexpr int Least = std::numeric_limits<int>::min();
+    constexpr int Most = std::numeric_limits<int>::max();
+    Form1 window;
+    QLineEdit *box = window.Text1[5];
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(box)->textInterface();
+    const QString whole = box->text();
+    const int length = int(whole.size());
+    QCOMPARE(text->text(Least, Most), whole);
+    QCOMPARE(text->text(3, Most), whole.mid(3));
+    QCOMPARE(text->text(Most, 0), QString());
+    QCOMPARE(text->characterRect(Most), QRect());
+    QCOMPARE(text->characterRect(length), QRect());
+    QVERIFY(!text->characterRect(length - 1).isEmpty());
+    for (const int offset : {Least, -1, 0, length / 2, length, Most}) {
+        int start = -2;
+        int end = -2;
+        QCOMPARE(text->attributes(offset, &start, &end), QString());
+        QCOMPARE(start, 0);
+        QCOMPARE(end, length);
+    }
+    text->setSelection(0, Least, Most);
+    QCOMPARE(box->selectedText(), whole);
+    text->setCursorPosition(Most);
+    QCOMPARE(box->cursorPosition(), length);
 }
 
 // F6 does what a click on the picture does, Shift+F6 what a double-click does,
