@@ -1626,6 +1626,74 @@ def dark_palette(viewer, folder):
         app.wait_ended(0)
 
 
+# The statistics list, disabled, under palettes light, dark and high-contrast.
+
+def colour_scheme(path, window, window_text, base, text, greyed):
+    """A qt6ct colour scheme: its three groups of colours in the toolkit's
+    order of roles, the disabled one with greyed text."""
+    def group(fore):
+        roles = [fore, window, "#979797", "#5e5c5b", "#302f2e", "#4a4947", fore, "#ffffff", fore, base, window,
+                 "#000000", "#3daee9", "#ffffff", "#2980b9", "#7f8c8d", base, "#000000", window, window_text,
+                 "#80808080"]
+        return ", ".join("#ff" + colour[1:] if len(colour) == 7 else colour for colour in roles)
+    with open(path, "w", encoding="ascii") as scheme:
+        scheme.write(f"[ColorScheme]\nactive_colors={group(text)}\ninactive_colors={group(text)}\n"
+                     f"disabled_colors={group(greyed)}\n")
+
+
+# name: a scheme file of qt6ct's own, or the colours of one written here
+# (window, window text, base, text, greyed text), or None for the toolkit's
+# own light palette.
+STATS_PALETTES = {
+    "light": None,
+    "darker": "/usr/share/qt6ct/colors/darker.conf",
+    "KDE-like dark": ("#31363b", "#eff0f1", "#232629", "#eff0f1", "#6e7175"),
+    "high contrast black": ("#000000", "#ffffff", "#000000", "#ffffff", "#6d6d6d"),
+}
+
+
+@needs("/usr/share/qt6ct/colors/darker.conf", "qt-plugin:platformthemes/libqt6ct.so")
+def stats_contrast(viewer, folder):
+    """The statistics list is disabled and greyed, and yet its lines stand at
+    4.5:1 or more against the list's ground, as measured from the framebuffer
+    (the ground is what most of the list shows, the lines' colour the pixel
+    that stands out most from it), under the toolkit's light palette, qt6ct's
+    "darker", a dark scheme as KDE's and a high-contrast black one; and they
+    stand well short of what the palette's own text would, so the list still
+    reads as disabled."""
+    write_views(folder)
+    with Session() as session:
+        for name, scheme in STATS_PALETTES.items():
+            extra = None
+            if scheme:
+                config = os.path.join(folder, name.replace(" ", "-"))
+                os.makedirs(os.path.join(config, "qt6ct"))
+                if not isinstance(scheme, str):
+                    path = os.path.join(config, "scheme.conf")
+                    colour_scheme(path, *scheme)
+                    scheme = path
+                with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w", encoding="ascii") as conf:
+                    conf.write(f"[Appearance]\ncolor_scheme_path={scheme}\ncustom_palette=true\n")
+                extra = {"QT_QPA_PLATFORMTHEME": "qt6ct", "XDG_CONFIG_HOME": config}
+            app = Viewer(session, viewer, folder, extra)
+            app.click("Show Stats")
+            app.wait_for_stats(NOT_RUN, "the statistics after Show Stats")
+            shot = settled_screen(session)
+            x, y, width, height = app.on_screen(app.control("Statistics"))
+            pixels = [shot.getpixel((px, py)) for px in range(x + 3, x + width - 3) for py in range(y + 3, y + height - 3)]
+            ground = max(set(pixels), key=pixels.count)
+            lines = max(set(pixels), key=lambda colour: contrast(colour, ground))
+            ratio = contrast(lines, ground)
+            text = (0, 0, 0) if scheme is None else (255, 255, 255) if contrast(ground, (0, 0, 0)) < 5 else (0, 0, 0)
+            print(f"{name}: the statistics in {hex_colour(lines)} on {hex_colour(ground)} at {ratio:.2f}:1")
+            if ratio < 4.5:
+                raise AssertionError(f"under {name} the statistics stand at only {ratio:.2f}:1")
+            if ratio > 0.75 * contrast(text, ground):
+                raise AssertionError(f"under {name} the statistics, at {ratio:.2f}:1, do not look disabled")
+            app.click("Quit")
+            app.wait_ended(0)
+
+
 def output_lines(process):
     """What an ended viewer printed, line by line."""
     return [line for line in process.stdout.read().splitlines() if line.strip()]

@@ -44,6 +44,12 @@ struct ControlSpec
 // 4.5:1 or more, else black or white, whichever stands out more.
 [[nodiscard]] QColor legibleOn(const QColor &ground, const QColor &text);
 
+// The colour that greyed text takes on a ground: its own where it stands out
+// at 4.5:1 or more as drawn, else the nearest colour on the way from it to
+// black or white, whichever stands out more, that does; so it still reads as
+// greyed.
+[[nodiscard]] QColor legibleGreyOn(const QColor &ground, const QColor &grey);
+
 namespace layout {
 
 // Names, places and dresses a control per its row and puts it below its

@@ -4,6 +4,7 @@
 #include "controls/listbox.h"
 
 #include "controls/accessibility.h"
+#include "controls/layout.h"
 
 #include <QStyledItemDelegate>
 
@@ -22,9 +23,31 @@ public:
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), option.fontMetrics.height()};
     }
-};
 
-constexpr QRgb DisabledText = 0x6D6D6D;
+protected:
+    // A disabled list still shows its lines greyed, in the palette's own
+    // greyed text where that reads on the list's ground, and only as much
+    // darker or lighter as it must be where it does not. Worked out as the
+    // lines are drawn, so that it follows the palette whenever that changes.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QColor ground = option->palette.color(QPalette::Disabled, QPalette::Base);
+        const QColor grey = option->palette.color(QPalette::Disabled, QPalette::Text);
+        if (ground != m_ground || grey != m_grey) {
+            m_ground = ground;
+            m_grey = grey;
+            m_shown = legibleGreyOn(ground, grey);
+        }
+        option->palette.setColor(QPalette::Disabled, QPalette::Text, m_shown);
+    }
+
+private:
+    // The last colours worked out, since every line of a paint asks again.
+    mutable QColor m_ground;
+    mutable QColor m_grey;
+    mutable QColor m_shown;
+};
 
 } // namespace
 
@@ -35,11 +58,6 @@ ListBox::ListBox(QWidget *parent)
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
-
-    // A disabled list still shows its lines greyed, but dark enough to read.
-    QPalette greyed = palette();
-    greyed.setColor(QPalette::Disabled, QPalette::Text, DisabledText);
-    setPalette(greyed);
 
     for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model(), changed, this, &ListBox::announceLines);

@@ -123,6 +123,8 @@ private slots:
     void selectionDialog();
     void resultsWindow();
     void statisticsReadAsLines();
+    void statisticsReadUnderEveryPalette_data();
+    void statisticsReadUnderEveryPalette();
     void pictureGestures_data();
     void pictureGestures();
     void resultsPictureHasNoGesture();
@@ -234,6 +236,91 @@ void AccessibilityTest::statisticsReadAsLines()
     for (int row = 0; row < list->childCount(); ++row)
         names << list->child(row)->text(QAccessible::Name);
     QCOMPARE(names, expected::report("rptLevel3Box"));
+}
+
+// The statistics list is disabled, and its lines are drawn greyed yet at
+// 4.5:1 or more against the list's own ground as drawn, under light, dark and
+// high-contrast palettes: in the palette's own greyed text where that reads,
+// else a little darker or lighter, still far from the enabled text.
+void AccessibilityTest::statisticsReadUnderEveryPalette_data()
+{
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("greyed");
+    QTest::addColumn<bool>("ownGrey");
+    QTest::newRow("the default light palette") << QColor() << QColor() << QColor() << false;
+    QTest::newRow("light, a grey that reads")
+        << QColor(QRgb(0xFFFFFF)) << QColor(QRgb(0x000000)) << QColor(QRgb(0x595959)) << true;
+    QTest::newRow("light, a pale grey") << QColor(QRgb(0xFFFFFF)) << QColor(QRgb(0x000000)) << QColor(QRgb(0xB0B0B0))
+                                        << false;
+    // qt6ct's "darker" scheme.
+    QTest::newRow("darker") << QColor(QRgb(0x3D3D3D)) << QColor(QRgb(0xFFFFFF)) << QColor(QRgb(0x808080)) << false;
+    // A dark scheme as KDE's desktop has it.
+    QTest::newRow("KDE-like dark") << QColor(QRgb(0x232629)) << QColor(QRgb(0xEFF0F1)) << QColor(QRgb(0x6E7175))
+                                   << false;
+    QTest::newRow("high contrast black, grey")
+        << QColor(QRgb(0x000000)) << QColor(QRgb(0xFFFFFF)) << QColor(QRgb(0x6D6D6D)) << false;
+    QTest::newRow("high contrast black, green")
+        << QColor(QRgb(0x000000)) << QColor(QRgb(0xFFFFFF)) << QColor(QRgb(0x3FF23F)) << true;
+}
+
+void AccessibilityTest::statisticsReadUnderEveryPalette()
+{
+    QFETCH(QColor, ground);
+    QFETCH(QColor, text);
+    QFETCH(QColor, greyed);
+    QFETCH(bool, ownGrey);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    if (ground.isValid()) {
+        QPalette scheme = before;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            scheme.setColor(group, QPalette::Base, ground);
+            scheme.setColor(group, QPalette::Window, ground);
+            scheme.setColor(group, QPalette::Text, group == QPalette::Disabled ? greyed : text);
+            scheme.setColor(group, QPalette::WindowText, group == QPalette::Disabled ? greyed : text);
+        }
+        QApplication::setPalette(scheme);
+    }
+    const QColor enabledText = QApplication::palette().color(QPalette::Active, QPalette::Text);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    showReport(*window.Stats, rptSuiteRun);
+    QVERIFY(!window.Stats->isEnabled());
+    // The ground is what most of the list shows inside its frame; the lines'
+    // colour is the pixel that stands out most from it. The lines are laid
+    // out a moment after they come.
+    std::map<QRgb, int> counts;
+    const auto drawn = [&window, &counts] {
+        const QImage shown = window.Stats->grab(window.Stats->viewport()->geometry()).toImage();
+        counts.clear();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y) & RGB_MASK];
+        }
+        return counts.size() > 2;
+    };
+    QTRY_VERIFY(drawn());
+    const QColor drawnGround(
+        std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first);
+    QColor lines = drawnGround;
+    for (const auto &[pixel, count] : counts) {
+        if (contrast(QColor(pixel), drawnGround) > contrast(lines, drawnGround))
+            lines = QColor(pixel);
+    }
+    const double ratio = contrast(lines, drawnGround);
+    qInfo("lines %s on %s at %.2f:1", qPrintable(lines.name()), qPrintable(drawnGround.name()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    // Greyed: well short of the enabled text's contrast.
+    QVERIFY2(ratio <= 0.75 * contrast(enabledText, drawnGround), qPrintable(enabledText.name()));
+    // The palette's own, but for the level or two that the glyphs' edges
+    // take from it.
+    if (ownGrey) {
+        for (const auto &[drawnLevel, ownLevel] :
+             {std::pair{lines.red(), greyed.red()}, {lines.green(), greyed.green()}, {lines.blue(), greyed.blue()}})
+            QVERIFY2(std::abs(drawnLevel - ownLevel) <= 2, qPrintable(lines.name()));
+    }
 }
 
 // An assistive tool performs the picture's gestures by name: the first as a
