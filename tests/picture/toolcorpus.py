@@ -8,12 +8,16 @@ holds (a PNG written by PIL), and a manifest that pairs them.
     toolcorpus.py FOLDER
 
 Each line of FOLDER/manifest.txt is tab-separated:
-    bitmap <tab> source <tab> alpha
-where alpha is "opaque" (the bitmap holds the source's colours) or "over" (it
-holds the source's colours with their alpha). A tool that is not installed
-gives a line "missing <tab> tool"; a tool that fails gives "failed <tab> what".
-The sources use only colours that each form holds exactly: two colours for
-1 bit, sixteen for 4 bits, 256 for 8, channels of 0 or 255 for 16-bit forms."""
+    bitmap <tab> picture <tab> alpha <tab> held
+where picture is the PNG of what the bitmap holds, alpha is "opaque" (the
+bitmap holds the picture's colours) or "over" (it holds the picture's colours
+with their alpha), and held says how that picture was had: "given", the picture
+the tool was given, which it writes exactly, or "read", PIL's reading of the
+written file, for a tool that quantises the colours it was given. A tool that
+is not installed gives a line "missing <tab> tool"; a tool that fails gives
+"failed <tab> what". The sources use only colours that each form holds exactly:
+two colours for 1 bit, sixteen for 4 bits, 256 for 8, channels of 0 or 255 for
+16-bit forms."""
 
 import os
 import random
@@ -89,8 +93,8 @@ class Corpus:
             self.sources[key] = name
         return self.sources[key]
 
-    def add(self, bitmap, source, alpha="opaque"):
-        self.lines.append(f"{bitmap}\t{source}\t{alpha}")
+    def add(self, bitmap, source, alpha="opaque", held="given"):
+        self.lines.append(f"{bitmap}\t{source}\t{alpha}\t{held}")
 
     def missing(self, tool):
         self.lines.append(f"missing\t{tool}")
@@ -98,13 +102,25 @@ class Corpus:
     def failed(self, what):
         self.lines.append(f"failed\t{what}")
 
-    def run(self, command, bitmap, source, alpha="opaque"):
-        """Runs a command that writes bitmap; adds it to the manifest."""
+    def run(self, command, bitmap, source, alpha="opaque", quantises=False):
+        """Runs a command that writes bitmap; adds it to the manifest, paired
+        with its source or, where the command quantises the source's colours,
+        with what the written file holds."""
         result = subprocess.run(command, cwd=self.folder, capture_output=True, text=True)
         if result.returncode != 0 or not os.path.exists(os.path.join(self.folder, bitmap)):
             self.failed(f"{' '.join(command)}: {result.stderr.strip()[:200]}")
             return
-        self.add(bitmap, source, alpha)
+        if quantises:
+            self.add(bitmap, self.read_back(bitmap), alpha, "read")
+        else:
+            self.add(bitmap, source, alpha)
+
+    def read_back(self, bitmap):
+        """The PNG of the picture a written bitmap holds, as PIL reads it."""
+        held = bitmap[:-4] + "-read.png"
+        with Image.open(os.path.join(self.folder, bitmap)) as image:
+            image.convert("RGB").save(os.path.join(self.folder, held))
+        return held
 
     def write(self):
         with open(os.path.join(self.folder, "manifest.txt"), "w") as manifest:
@@ -227,7 +243,11 @@ def ffmpeg(corpus):
             if pixels == "pal8":
                 command += ["-vf", "split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0[p];"
                                    "[b][p]paletteuse=dither=none"]
-            corpus.run(command + ["-pix_fmt", pixels, bitmap], bitmap, source)
+            # Its palette is its own: of a source of no more than 256 colours,
+            # ffmpeg 5.1 writes each colour exactly, ffmpeg 7.1 some of them a
+            # level off in one channel (3 to 10 of 49 to 210). So the bitmap
+            # is held to the palette the file has.
+            corpus.run(command + ["-pix_fmt", pixels, bitmap], bitmap, source, quantises=pixels == "pal8")
         # Its 16-bit forms are written from pixels given in the same form, as
         # its conversion into them dithers.
         source = corpus.source(size, "8")

@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-// Bitmaps from outside the project shown as an independent decoder shows them:
-// the BMP corpus beside the project against PIL, and bitmaps that common
+// Bitmaps from outside the project shown as what they hold: the BMP corpus
+// beside the project against PIL's reading of it, and bitmaps that common
 // tools write, made here at test time, against the pictures they were made
-// from. At their own size the pixels are the same; at the sizes they are
-// shown at, the same as the reference scaler makes from those pixels.
+// from where the tool writes those colours exactly, or else (a palette the
+// tool makes itself) against PIL's reading of the written file. At their own
+// size the pixels are the same; at the sizes they are shown at, the same as
+// the reference scaler makes from those pixels.
 
 #include "bmpcorpus.h"
 #include "prerequisite.h"
@@ -95,8 +97,9 @@ QList<QSize> shownSizes(QSize own)
 }
 
 // Compares what the decoder makes of the bitmap, at its own size and at the
-// sizes it is shown at, with what it must be.
-void compareAtEverySize(const QString &bitmap, const QImage &expected, int tolerance, QRgb background = Background)
+// sizes it is shown at, with what it must be (against says what that is).
+void compareAtEverySize(const QString &bitmap, const QImage &expected, const QString &against, int tolerance,
+                        QRgb background = Background)
 {
     QImage own;
     try {
@@ -106,12 +109,16 @@ void compareAtEverySize(const QString &bitmap, const QImage &expected, int toler
     }
     QCOMPARE(own.size(), expected.size());
     const int difference = reference::largestDifference(own, expected);
-    QVERIFY2(difference <= tolerance, qPrintable(QStringLiteral("at its own size, off by %1").arg(difference)));
+    QVERIFY2(difference <= tolerance,
+             qPrintable(QStringLiteral("at its own size, off by %1 from %2").arg(difference).arg(against)));
     for (const QSize size : shownSizes(expected.size())) {
         const QImage shown = loadPicture(bitmap, {size, background});
         const int off = reference::largestDifference(shown, reference::scaled(expected, size));
-        QVERIFY2(off >= 0 && off <= tolerance,
-                 qPrintable(QStringLiteral("at %1x%2, off by %3").arg(size.width()).arg(size.height()).arg(off)));
+        QVERIFY2(off >= 0 && off <= tolerance, qPrintable(QStringLiteral("at %1x%2, off by %3 from %4")
+                                                              .arg(size.width())
+                                                              .arg(size.height())
+                                                              .arg(off)
+                                                              .arg(against)));
     }
 }
 
@@ -186,19 +193,21 @@ void PictureReferenceTest::bmpsuiteMatchesAnIndependentDecoder()
 
     const QImage expected(decoded, "PPM");
     QVERIFY2(!expected.isNull(), qPrintable(decoded));
-    compareAtEverySize(bitmap, expected, tolerance);
+    compareAtEverySize(bitmap, expected,
+                       QStringLiteral("PIL's reading of %1").arg(QFileInfo(decoded).completeBaseName()), tolerance);
 }
 
 void PictureReferenceTest::bitmapsOfCommonToolsShowTheirPictures_data()
 {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QString>("bitmap");
-    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("picture");
     QTest::addColumn<bool>("alpha");
+    QTest::addColumn<bool>("readBack");
 
     const QString pil = pilMissing();
     if (!pil.isEmpty()) {
-        QTest::newRow("prerequisite") << pil << QString() << QString() << false;
+        QTest::newRow("prerequisite") << pil << QString() << QString() << false << false;
         return;
     }
     const QString folder = m_dir.filePath("tools");
@@ -212,14 +221,16 @@ void PictureReferenceTest::bitmapsOfCommonToolsShowTheirPictures_data()
         const QStringList fields = line.split('\t');
         QCOMPARE(fields.size() >= 2, true);
         if (fields[0] == "missing") {
-            QTest::newRow(qPrintable("missing " + fields[1])) << fields[1] << QString() << QString() << false;
+            QTest::newRow(qPrintable("missing " + fields[1])) << fields[1] << QString() << QString() << false << false;
             continue;
         }
         // A tool that is there and fails to write a form it offers is a fault
         // of the corpus, not of the decoder.
         QVERIFY2(fields[0] != "failed", qPrintable(fields.value(1)));
-        QTest::newRow(qPrintable(fields[0])) << QString() << QDir(folder).filePath(fields[0])
-                                             << QDir(folder).filePath(fields[1]) << (fields.value(2) == "over");
+        QVERIFY2(fields.value(3) == "given" || fields.value(3) == "read", qPrintable(line));
+        QTest::newRow(qPrintable(fields[0]))
+            << QString() << QDir(folder).filePath(fields[0]) << QDir(folder).filePath(fields[1])
+            << (fields.value(2) == "over") << (fields.value(3) == "read");
         ++rows;
     }
     QVERIFY(rows > 0);
@@ -229,15 +240,18 @@ void PictureReferenceTest::bitmapsOfCommonToolsShowTheirPictures()
 {
     QFETCH(QString, missing);
     QFETCH(QString, bitmap);
-    QFETCH(QString, source);
+    QFETCH(QString, picture);
     QFETCH(bool, alpha);
+    QFETCH(bool, readBack);
     if (!missing.isEmpty())
         QUILLMARK_MISSING(missing);
 
-    const QImage picture(source, "PNG");
-    QVERIFY2(!picture.isNull(), qPrintable(source));
-    const QImage expected = alpha ? over(picture, Background) : picture.convertToFormat(QImage::Format_RGB32);
-    compareAtEverySize(bitmap, expected, 0);
+    const QImage held(picture, "PNG");
+    QVERIFY2(!held.isNull(), qPrintable(picture));
+    const QImage expected = alpha ? over(held, Background) : held.convertToFormat(QImage::Format_RGB32);
+    compareAtEverySize(
+        bitmap, expected,
+        readBack ? QStringLiteral("PIL's reading of the file") : QStringLiteral("the picture it was given"), 0);
 }
 
 int main(int argc, char *argv[])
