@@ -301,7 +301,7 @@ void AccessibilityTest::statisticsReadUnderEveryPalette()
         }
         return counts.size() > 2;
     };
-    QTRY_VERIFY(drawn());
+    QUILLMARK_TRY_VERIFY(drawn());
     const QColor drawnGround(
         std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first);
     QColor lines = drawnGround;
