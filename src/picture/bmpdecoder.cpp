@@ -943,12 +943,15 @@ QImage Decoder::decodeRows()
 // An RLE picture of few enough pixels drawn row by row, each row into a row of
 // colours that the row scaler takes as the file's other rows: faster than
 // scaling run by run where every row is worth drawing out, and bounded all the
-// same, as no row is drawn more than once.
+// same, as no row is drawn more than once. A row's codes draw from left to
+// right, so the pixels they pass over are made blank as they are passed, and
+// each pixel is written once.
 class DrawnRows
 {
 public:
     DrawnRows(QSize source, QSize target, QRgb blank)
         : m_scaler(source, target, false, 3)
+        , m_width(source.width())
         , m_height(source.height())
         , m_blankRow(static_cast<std::size_t>(source.width()) * 3 + 1)
     {
@@ -961,6 +964,7 @@ public:
 
     void fill(qint64 from, qint64 to, QRgb colour)
     {
+        blankTo(from);
         uchar *row = m_row.data();
         const quint32 pixel = bytesOf(colour);
         // Eight pixels at a time as three words, then one by one.
@@ -977,6 +981,7 @@ public:
     void alternate(qint64 from, qint64 to, QRgb first, QRgb second)
     {
         uchar *row = m_row.data();
+        blankTo(from);
         const std::array<quint32, 2> pixels = {bytesOf(first), bytesOf(second)};
         for (qint64 x = from; x < to; ++x)
             storePixel(row, x, pixels[static_cast<std::size_t>((x - from) & 1)]);
@@ -984,6 +989,7 @@ public:
     }
     void pixels(qint64 from, const QRgb *colours, qint64 count)
     {
+        blankTo(from);
         uchar *row = m_row.data();
         for (qint64 i = 0; i < count; ++i)
             storePixel(row, from + i, bytesOf(colours[i]));
@@ -994,8 +1000,9 @@ public:
         count = std::min(count, m_height - m_rows);
         if (count <= 0)
             return;
+        blankTo(m_width);
         m_scaler.addRow(m_row.data());
-        m_row = m_blankRow;
+        m_drawnTo = 0;
         for (qint64 k = 1; k < count; ++k)
             m_scaler.addRow(m_blankRow.data());
         m_rows += count;
@@ -1006,16 +1013,22 @@ public:
 private:
     static quint32 bytesOf(QRgb colour) { return pixelBytes(qRed(colour), qGreen(colour), qBlue(colour)); }
 
-    // A pixel's fourth byte overwrites the next one's first: where a run ends,
-    // that pixel is blank again until a later run draws it.
-    void endAt(qint64 x)
+    // The pixels from the end of the last code's to x are blank. A pixel's
+    // fourth byte overwrites the next one's first, which this or the next
+    // code writes again.
+    void blankTo(qint64 x)
     {
-        const auto first = static_cast<std::size_t>(3 * x);
-        m_row[first] = m_blankRow[first];
+        if (x > m_drawnTo)
+            std::memcpy(m_row.data() + 3 * m_drawnTo, m_blankRow.data() + 3 * m_drawnTo,
+                        static_cast<std::size_t>(3 * (x - m_drawnTo)));
+        m_drawnTo = std::max(m_drawnTo, x);
     }
+    void endAt(qint64 x) { m_drawnTo = x; }
 
     Scaler m_scaler;
+    qint64 m_width;
     qint64 m_height;
+    qint64 m_drawnTo = 0; // the row's pixels before it are drawn
     qint64 m_rows = 0;
     std::vector<uchar> m_blankRow; // three bytes a pixel and one to spare, as converted rows are
     std::vector<uchar> m_row;
