@@ -112,6 +112,55 @@ QByteArray rle8(const BenchPicture &picture)
     return file + stream;
 }
 
+// A 32-bit bitmap of the 24-bit pattern's pixels, written row by row, so
+// that it is never held whole: plain, with bit fields (method 3, the masks
+// after a Windows 3 header) or in a Windows 5 header with an alpha mask.
+bool write32(const BenchPicture &picture, const QString &path)
+{
+    using Masks = BenchPicture::Masks;
+    const bool alpha = picture.masks == Masks::Alpha;
+    const quint32 infoBytes = alpha ? 124 : 40;
+    const quint32 masksAfter = picture.masks == Masks::BitFields ? 12 : 0;
+    const quint32 pixelOffset = 14 + infoBytes + masksAfter;
+    const qint64 rowBytes = qint64{picture.width} * 4;
+    QByteArray header("BM");
+    append(header, static_cast<quint32>(pixelOffset + rowBytes * picture.height), 4);
+    append(header, 0, 4);
+    append(header, pixelOffset, 4);
+    for (const quint32 field : {infoBytes, static_cast<quint32>(picture.width), static_cast<quint32>(picture.height)})
+        append(header, field, 4);
+    append(header, 1, 2);
+    append(header, 32, 2);
+    const quint32 method = picture.masks == Masks::None ? 0 : 3;
+    for (const quint32 field : {method, static_cast<quint32>(rowBytes * picture.height), 2835U, 2835U, 0U, 0U})
+        append(header, field, 4);
+    const QList<quint32> masks = {0xff0000, 0xff00, 0xff, 0xff000000};
+    if (alpha) {
+        for (const quint32 mask : masks)
+            append(header, mask, 4);
+        header += QByteArray("BGRs", 4);
+        header += QByteArray(124 - 60, '\0');
+    } else if (masksAfter > 0) {
+        for (int i = 0; i < 3; ++i)
+            append(header, masks[i], 4);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
+        return false;
+    QByteArray row(rowBytes, '\0');
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (qsizetype x = 0; x < picture.width; ++x) {
+            row[4 * x] = static_cast<char>(x);
+            row[4 * x + 1] = static_cast<char>(y);
+            row[4 * x + 2] = static_cast<char>(x ^ y);
+            row[4 * x + 3] = alpha ? '\xff' : '\0';
+        }
+        if (file.write(row) != row.size())
+            return false;
+    }
+    return true;
+}
+
 // The bits per pixel and the compression that a bitmap file's header states.
 std::pair<int, int> formatOf(const QString &path)
 {
@@ -127,6 +176,8 @@ std::pair<int, int> formatOf(const QString &path)
 
 bool write(const BenchPicture &picture, const QString &path)
 {
+    if (picture.bitsPerPixel == 32)
+        return write32(picture, path);
     if (picture.rle) {
         QFile file(path);
         const QByteArray bytes = rle8(picture);
@@ -139,11 +190,11 @@ bool write(const BenchPicture &picture, const QString &path)
 
 QString nameOf(const BenchPicture &picture)
 {
-    return QStringLiteral("%1x%2/%3bit%4")
-        .arg(picture.width)
-        .arg(picture.height)
-        .arg(picture.bitsPerPixel)
-        .arg(picture.rle ? QStringLiteral("-rle") : QString());
+    const QString form = picture.rle                                       ? QStringLiteral("-rle")
+                         : picture.masks == BenchPicture::Masks::BitFields ? QStringLiteral("-bitfields")
+                         : picture.masks == BenchPicture::Masks::Alpha     ? QStringLiteral("-alpha")
+                                                                           : QString();
+    return QStringLiteral("%1x%2/%3bit%4").arg(picture.width).arg(picture.height).arg(picture.bitsPerPixel).arg(form);
 }
 
 QString folderOf(const BenchPicture &picture)
@@ -162,7 +213,8 @@ bool writeBenchPictures(std::span<const BenchPicture> pictures)
         return false;
     return std::ranges::all_of(pictures, [](const BenchPicture &picture) {
         const QString path = pathOf(picture);
-        const std::pair<int, int> stated{picture.bitsPerPixel, picture.rle ? 1 : 0};
+        const int method = picture.rle ? 1 : picture.masks == BenchPicture::Masks::None ? 0 : 3;
+        const std::pair<int, int> stated{picture.bitsPerPixel, method};
         if (QDir().mkpath(folderOf(picture)) && write(picture, path) && formatOf(path) == stated)
             return true;
         std::fprintf(stderr, "Cannot write the %s bitmap %s\n", qPrintable(nameOf(picture)), qPrintable(path));

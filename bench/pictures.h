@@ -12,16 +12,23 @@
 // The bitmaps the view benchmarks load, each written once at start into a
 // folder of its own under a temporary folder, under the file name of the view
 // that a picture click shows: squares at every size and depth, a screen's
-// size, and 8-bit pictures compressed with RLE.
+// size, 8-bit pictures compressed with RLE, and 32-bit pictures plain, with
+// bit fields and with an alpha mask, the same pixels.
 struct BenchPicture
 {
+    // How a 32-bit picture's channels are stated: plain blue, green, red and
+    // a spare byte; the same as bit fields; or in a Windows 5 header with an
+    // alpha mask, every pixel opaque, as many programs write 32-bit files.
+    enum class Masks { None, BitFields, Alpha };
+
     int width;
     int height;
     int bitsPerPixel;
     bool rle = false;
+    Masks masks = Masks::None;
 };
 
-inline constexpr std::array<BenchPicture, 10> BenchPictures{{
+inline constexpr std::array<BenchPicture, 16> BenchPictures{{
     {800, 800, 24},
     {800, 800, 8},
     {1920, 1080, 24},
@@ -32,10 +39,16 @@ inline constexpr std::array<BenchPicture, 10> BenchPictures{{
     {8000, 8000, 24},
     {8000, 8000, 8},
     {8000, 8000, 8, true},
+    {1920, 1080, 32},
+    {1920, 1080, 32, false, BenchPicture::Masks::BitFields},
+    {1920, 1080, 32, false, BenchPicture::Masks::Alpha},
+    {8000, 8000, 32},
+    {8000, 8000, 32, false, BenchPicture::Masks::BitFields},
+    {8000, 8000, 32, false, BenchPicture::Masks::Alpha},
 }};
 
 // The picture's name in benchmark names and folders: "1920x1080/24bit",
-// "8000x8000/8bit-rle".
+// "8000x8000/8bit-rle", "1920x1080/32bit-bitfields", "1920x1080/32bit-alpha".
 [[nodiscard]] QString nameOf(const BenchPicture &picture);
 // The path of the picture's bitmap, once written.
 [[nodiscard]] QString pathOf(const BenchPicture &picture);

@@ -34,7 +34,9 @@ def medians(path):
 
 def label_of(picture):
     size, depth = picture.split("/")
-    return f"{size} {depth.replace('bit', '-bit').replace('-rle', ' RLE')}"
+    forms = {"-rle": " RLE", "-bitfields": " bit fields", "-alpha": " with an alpha mask"}
+    depth, _, form = depth.partition("-")
+    return f"{size} {depth.replace('bit', '-bit')}{forms.get('-' + form, '') if form else ''}"
 
 
 def peers(figures):
@@ -63,7 +65,7 @@ def main():
     missed = 0
     paths = []
     for name in figures:
-        match = re.fullmatch(r"QtPath/((\d+)x(\d+)/(\d+)bit(-rle)?)(/real_time)?", name)
+        match = re.fullmatch(r"QtPath/((\d+)x(\d+)/(\d+)bit(-[a-z]+)?)(/real_time)?", name)
         if match:
             order = (int(match.group(2)) * int(match.group(3)), bool(match.group(5)), -int(match.group(4)))
             paths.append((order, match.group(1), name))
