@@ -1531,6 +1531,103 @@ def dialog_lists(viewer, folder):
         app.wait_ended(0)
 
 
+def focused_role(app, root):
+    """The role of the object under root that says it is focused."""
+    focused = app.a11y.pyatspi.STATE_FOCUSED
+    found = next((a for a in app.a11y.descendants(root) if a.getState().contains(focused)), None)
+    return found.getRoleName() if found else None
+
+
+def cell_states(app, view):
+    """Each cell of a list or tree by its name, with the names of its states;
+    a cell gone while it is read (the folder list reads its folders anew) is
+    left out."""
+    from gi.repository import GLib
+    states = {}
+    for cell in app.a11y.children(view):
+        try:
+            if cell.getRoleName() != "table column header":
+                states[cell.name] = {state.value_nick for state in cell.getState().getStates()}
+        except GLib.Error:
+            continue
+    return states
+
+
+def focused_cells(app, view):
+    return sorted(name for name, states in cell_states(app, view).items() if "focused" in states)
+
+
+def folder_focus(viewer, folder):
+    """The folder list shows the focus, and only while it has it: with the
+    focus there and on the drive list, the list's pixels differ by a mark
+    around the row under its cursor that stands at 3:1 or more against the
+    row. Of its cells only that row's says it is focused, and only while the
+    list has the focus: not with the focus on the drive list, Cancel or
+    Select, nor once the dialog is hidden, nor with the results window up;
+    its other states stay as they were. The statistics' rows, disabled, say
+    they are neither enabled nor selectable."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        app.click("Show Stats")
+        app.wait_for_stats(NOT_RUN, "the statistics after Show Stats")
+        rows = cell_states(app, app.control("Statistics"))
+        expect(len(rows) > 5, True, "the statistics' rows read")
+        for name, states in rows.items():
+            for state in ("enabled", "sensitive", "selectable", "focusable"):
+                expect(state in states, False, f"{state} of the statistics' row {name!r}")
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        tree = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "tree")
+        here = os.path.basename(os.path.realpath(folder))
+        expect_soon(lambda: focused_role(app, dialog), "tree", "the focus in the dialog")
+        expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus")
+        with_focus = cell_states(app, tree)
+        x, y, width, height = app.on_screen(tree)
+        focused = settled_screen(session)
+        session.run(["xdotool", "key", "Tab"])
+        expect_soon(lambda: focused_role(app, dialog), "combo box", "the focus after a Tab")
+        unfocused = settled_screen(session)
+        changed = {(px, py) for px in range(x, x + width) for py in range(y, y + height)
+                   if focused.getpixel((px, py)) != unfocused.getpixel((px, py))}
+        if not changed:
+            raise AssertionError("the folder list looks the same with the focus and without it")
+        # The mark: the pixels that the focus changes at 3:1 or more, around
+        # one row at most and along a good part of it.
+        marked = [point for point in changed if contrast(focused.getpixel(point), unfocused.getpixel(point)) >= 3]
+        print(f"the folder list's focus: {len(changed)} pixels changed, {len(marked)} of them at 3:1 or more")
+        if not marked:
+            raise AssertionError("the folder list shows no focus mark that stands at 3:1 against the list")
+        xs, ys = [px for px, _ in marked], [py for _, py in marked]
+        spans = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        print(f"the folder list's focus mark spans {spans[0]}x{spans[1]}")
+        if spans[1] > 40 or spans[0] < width // 4 or len(marked) < spans[0]:
+            raise AssertionError(f"the folder list's focus mark spans {spans} with {len(marked)} pixels")
+        without_focus = cell_states(app, tree)
+        expect(without_focus[here], with_focus[here] - {"focused"}, "the current folder's other states")
+        others = [name for name in with_focus if name != here][:5]
+        expect({name: without_focus[name] for name in others}, {name: with_focus[name] for name in others},
+               "the other folders' states")
+        for role in ("push button", "push button"):
+            session.run(["xdotool", "key", "Tab"])
+            expect_soon(lambda: focused_role(app, dialog), role, "the focus after a Tab")
+            expect(focused_cells(app, tree), [], "the folder list's focused cells with the focus on a button")
+        session.run(["xdotool", "key", "Tab"])
+        expect_soon(lambda: focused_role(app, dialog), "tree", "the focus back on the folder list")
+        expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus back")
+        app.click("Select", dialog)
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
+        expect_soon(lambda: focused_cells(app, tree), [], "the folder list's focused cells once the dialog is hidden")
+        app.click_picture(double=True)
+        wait_until(lambda: app.shown(RESULTS), "the results window")
+        expect(focused_cells(app, tree), [], "the folder list's focused cells with the results window up")
+        session.close_window(RESULTS)
+        wait_until(lambda: not app.shown(RESULTS), "the results window to close")
+        app.click("Quit")
+        app.wait_ended(0)
+
+
 def keyboard_picture(viewer, folder):
     """A keyboard-only user: from the start, a few Tabs anywhere, then F6 shows
     the zoom view and the level-3 report, and Shift+F6 opens the results

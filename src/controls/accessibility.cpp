@@ -5,6 +5,7 @@
 
 #include "controls/picturebox.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -608,6 +609,9 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible")
+            && message.member() == QLatin1String("GetState") && answerCellState(message, connection))
+            return true;
         if (message.interface() == QLatin1String("org.a11y.atspi.Text")) {
             const QString member = message.member();
             if (member == QLatin1String("GetStringAtOffset"))
@@ -686,6 +690,73 @@ private:
         const QString item =
             object->textInterface()->textAtOffset(arguments.at(0).toInt(), Granularities.at(granularity), &start, &end);
         return connection.send(message.createReply(QList<QVariant>{item, start, end}));
+    }
+
+    // The toolkit tells a list's or a tree's current cell focused whether or
+    // not the view has the focus, and the cells of a disabled view enabled
+    // and selectable. The state of such a cell is told here, as the toolkit
+    // tells it but for those; that of any other object is the toolkit's.
+    bool answerCellState(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        QAccessibleInterface *cell = objectAt(message.path());
+        QAccessibleInterface *table = cell && !cell->object() ? cell->parent() : nullptr;
+        const auto *view = table ? qobject_cast<const QAbstractItemView *>(table->object()) : nullptr;
+        if (!view || (view->hasFocus() && view->isEnabled()))
+            return false;
+        QAccessible::State state = cell->state();
+        state.focused = false;
+        if (!view->isEnabled()) {
+            state.disabled = true;
+            state.selectable = state.focusable = false;
+        }
+        return connection.send(message.createReply(QVariant::fromValue(busStates(state, cell->role()))));
+    }
+
+    // The states a cell can have, as the bus numbers them, in two words.
+    static QList<uint> busStates(const QAccessible::State &state, QAccessible::Role role)
+    {
+        enum Bit : int {
+            Checked = 4,
+            Collapsed = 5,
+            Enabled = 8,
+            Expandable = 9,
+            Expanded = 10,
+            Focusable = 11,
+            Focused = 12,
+            MultiSelectable = 18,
+            Selectable = 22,
+            Selected = 23,
+            Sensitive = 24,
+            Showing = 25,
+            Transient = 28,
+            Visible = 30,
+            Checkable = 41,
+        };
+        const std::array<std::pair<bool, std::initializer_list<Bit>>, 12> held{{
+            {!state.disabled, {Enabled, Sensitive}},
+            {!state.invisible && !state.offscreen, {Showing, Visible}},
+            {bool(state.selected), {Selected}},
+            {bool(state.focused), {Focused}},
+            {bool(state.checked), {Checked}},
+            {bool(state.checkable), {Checkable}},
+            {bool(state.selectable), {Selectable}},
+            {bool(state.focusable), {Focusable}},
+            {state.multiSelectable || state.extSelectable, {MultiSelectable}},
+            {bool(state.expandable), {Expandable}},
+            {bool(state.expanded), {Expanded}},
+            {bool(state.collapsed), {Collapsed}},
+        }};
+        quint64 bits = 0;
+        for (const auto &[holds, states] : held) {
+            for (const Bit bit : states) {
+                if (holds)
+                    bits |= quint64(1) << bit;
+            }
+        }
+        // Rows come and go under a path that stays: no client may keep them.
+        if (role == QAccessible::TreeItem || role == QAccessible::ListItem)
+            bits |= quint64(1) << Transient;
+        return {uint(bits & 0xFFFFFFFFU), uint(bits >> 32U)};
     }
 
     // The item before, at or after an offset, by the kinds in the order the

@@ -3,9 +3,12 @@
 
 #include "controls/folderlist.h"
 
+#include "controls/layout.h"
+
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -133,6 +136,31 @@ void FolderList::wheelEvent(QWheelEvent *event)
 {
     m_start.clear();
     QTreeView::wheelEvent(event);
+}
+
+void FolderList::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!hasFocus() || index != currentIndex())
+        return;
+    // The style's own mark of the current folder is a faint line, which the
+    // highlight of the folder chosen hides; the program marks the focus as it
+    // does on its buttons, in whichever of black and white stands out more on
+    // the row.
+    const QRect folder = visualRect(index).intersected(option.rect);
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor row =
+        palette().color(group, selectionModel()->isSelected(index) ? QPalette::Highlight : QPalette::Base);
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    QPen dots(contrastRatio(black, row) >= contrastRatio(white, row) ? black : white, 1, Qt::CustomDashLine);
+    dots.setDashPattern({1, 1});
+    dots.setCosmetic(true);
+    painter->save();
+    painter->setPen(dots);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(folder.adjusted(0, 0, -1, -1));
+    painter->restore();
 }
 
 void FolderList::toggleFolder(const QModelIndex &folder)

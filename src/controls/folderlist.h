@@ -12,7 +12,9 @@
 // cursor and scrolled into view. A double-click or Enter opens or shuts the
 // folder under the cursor, as the arrow keys and the branch marks do. It shows
 // no files, and it never changes the process's current folder. Its accessible
-// description tells the folder under the cursor.
+// description tells the folder under the cursor. While it has the focus, the
+// folder under the cursor is marked by a dotted rectangle, as a focused
+// control of the program is.
 class FolderList : public QTreeView
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     void openAtCurrentFolder();

@@ -147,6 +147,7 @@ private slots:
     void focusMarkStandsOut();
     void actionsAreAnnounced_data();
     void actionsAreAnnounced();
+    void folderListMarksItsFocus();
 
 private:
     QTemporaryDir m_views;
@@ -802,6 +803,36 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
     QUILLMARK_TRY_VERIFY(!dialog.Drive1->view()->isVisible());
     QCOMPARE(focusedLines(), 0);
     QVERIFY(dialog.Drive1->currentIndex() >= 0);
+}
+
+// The folder list marks the folder under its cursor while it has the focus,
+// at 3:1 or more against the row, highlighted as it is; the mark goes with the
+// focus.
+void AccessibilityTest::folderListMarksItsFocus()
+{
+    form3 dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QTRY_VERIFY(dialog.isActiveWindow());
+    dialog.Dir1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dialog.Dir1->hasFocus());
+    QVERIFY(dialog.Dir1->currentIndex().isValid());
+    const QRect row = dialog.Dir1->visualRect(dialog.Dir1->currentIndex());
+    const QImage focused = dialog.Dir1->viewport()->grab(row).toImage();
+    dialog.Drive1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(dialog.Drive1->hasFocus());
+    const QImage unfocused = dialog.Dir1->viewport()->grab(row).toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)) >= 3)
+                ++marked;
+        }
+    }
+    // Dotted: every second pixel of the outline, more than a whole side's width.
+    QVERIFY2(marked >= row.width(), qPrintable(QString::number(marked)));
 }
 
 // A caption on a ground that the layout fixes reads at 4.5:1 or more under a
