@@ -1498,11 +1498,48 @@ def modal_refusals(viewer, folder):
         app.wait_ended(0)
 
 
+class FocusEvents:
+    """The objects that the viewer tells the accessibility bus have taken the
+    focus, by their paths, as a screen reader hears of them: it registers for
+    the events, and Qt sends them only then."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.glib = GLib
+        session_bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session_bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                        GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.paths = []
+        self.bus.signal_subscribe(None, "org.a11y.atspi.Event.Object", "StateChanged", None, "focused",
+                                  Gio.DBusSignalFlags.NONE, self._heard)
+        self.bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                           "RegisterEvent", GLib.Variant("(s)", ("object:state-changed:focused",)), None,
+                           Gio.DBusCallFlags.NONE, 2000, None)
+
+    def _heard(self, _connection, _sender, path, _interface, _signal, arguments):
+        if arguments.unpack()[1] == 1:
+            self.paths.append(path)
+
+    def pump(self):
+        context = self.glib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.paths
+
+    def close(self):
+        self.bus.close_sync(None)
+
+
 def dialog_lists(viewer, folder):
     """The selection dialog's lists as a screen reader reads them: the folder
     list has only its names column and says the folder open, the drive list
-    says the drive chosen, and once its drop-down has closed no line of it
-    says it has the focus."""
+    says the drive chosen, tells the line chosen as focused when it drops
+    down, after the list itself (which a screen reader would otherwise speak
+    as a bare list), and once its drop-down has closed no line of it says it
+    has the focus."""
     write_views(folder)
     with Session() as session:
         app = Viewer(session, viewer, folder)
@@ -1521,8 +1558,21 @@ def dialog_lists(viewer, folder):
 
         def focused_lines():
             return [c.name for c in app.a11y.children(lines) if app.a11y.has_state(c, "focused")]
-        perform(combo, "ShowMenu")
-        wait_until(lambda: app.a11y.has_state(lines, "showing"), "the drop-down")
+        events = FocusEvents()
+        try:
+            session.run(["xdotool", "key", "Tab"])
+            expect_soon(lambda: focused_role(app, dialog), "combo box", "the focus on the drive list")
+            events.pump()
+            heard = len(events.paths)
+            session.run(["xdotool", "key", "alt+Down"])
+            wait_until(lambda: app.a11y.has_state(lines, "showing"), "the drop-down")
+            chosen = next(line for line in app.a11y.children(lines) if line.name == combo.name)
+            # A screen reader speaks the last object told focused: the line,
+            # told after the list.
+            wait_until(lambda: events.pump()[heard:] and events.paths[-1] == chosen.path,
+                       "the line chosen told as focused last")
+        finally:
+            events.close()
         expect(len(focused_lines()), 1, "the drop-down's focused lines while open")
         session.run(["xdotool", "key", "Escape"])
         wait_until(lambda: not app.a11y.has_state(lines, "showing"), "the drop-down to close")

@@ -4,7 +4,9 @@
 #include "controls/drivelist.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QDir>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QStorageInfo>
 
@@ -179,6 +181,32 @@ DriveList::DriveList(QWidget *parent)
     setCurrentIndex(offered.current);
     describeChoice();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::describeChoice);
+    view()->installEventFilter(this);
+}
+
+bool DriveList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(this, &DriveList::tellLineWithFocus, Qt::QueuedConnection);
+    return QComboBox::eventFilter(watched, event);
+}
+
+// The drop-down's lines get the focus as the list does, which the toolkit
+// tells screen readers of the list alone; the line with the cursor is told
+// once the list's own focus has been.
+void DriveList::tellLineWithFocus()
+{
+    QAbstractItemView *lines = view();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(lines);
+    const QModelIndex current = lines->currentIndex();
+    if (!lines->hasFocus() || !list || !list->tableInterface() || !current.isValid())
+        return;
+    QAccessibleInterface *line = list->tableInterface()->cellAt(current.row(), current.column());
+    if (!line)
+        return;
+    QAccessibleEvent focus(lines, QAccessible::Focus);
+    focus.setChild(list->indexOfChild(line));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void DriveList::hidePopup()

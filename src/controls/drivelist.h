@@ -44,7 +44,8 @@ struct DriveChoice
 
 // A one-line drop-down of the machine's volumes, the one holding the current
 // folder chosen. Choosing one changes nothing else. Its accessible
-// description tells the drive chosen, on every system.
+// description tells the drive chosen, on every system; once it has dropped
+// down, screen readers learn the line with the cursor, not the bare list.
 class DriveList : public QComboBox
 {
     Q_OBJECT
@@ -57,6 +58,10 @@ public:
     // has the focus.
     void hidePopup() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void describeChoice();
+    void tellLineWithFocus();
 };
