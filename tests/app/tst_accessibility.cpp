@@ -814,14 +814,14 @@ void AccessibilityTest::folderListMarksItsFocus()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.activateWindow();
-    QTRY_VERIFY(dialog.isActiveWindow());
+    QUILLMARK_TRY_VERIFY(dialog.isActiveWindow());
     dialog.Dir1->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(dialog.Dir1->hasFocus());
+    QUILLMARK_TRY_VERIFY(dialog.Dir1->hasFocus());
     QVERIFY(dialog.Dir1->currentIndex().isValid());
     const QRect row = dialog.Dir1->visualRect(dialog.Dir1->currentIndex());
     const QImage focused = dialog.Dir1->viewport()->grab(row).toImage();
     dialog.Drive1->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(dialog.Drive1->hasFocus());
+    QUILLMARK_TRY_VERIFY(dialog.Drive1->hasFocus());
     const QImage unfocused = dialog.Dir1->viewport()->grab(row).toImage();
     QCOMPARE(focused.size(), unfocused.size());
     int marked = 0;
