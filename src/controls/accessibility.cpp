@@ -732,30 +732,29 @@ private:
             Visible = 30,
             Checkable = 41,
         };
-        const std::array<std::pair<bool, std::initializer_list<Bit>>, 12> held{{
-            {!state.disabled, {Enabled, Sensitive}},
-            {!state.invisible && !state.offscreen, {Showing, Visible}},
-            {bool(state.selected), {Selected}},
-            {bool(state.focused), {Focused}},
-            {bool(state.checked), {Checked}},
-            {bool(state.checkable), {Checkable}},
-            {bool(state.selectable), {Selectable}},
-            {bool(state.focusable), {Focusable}},
-            {state.multiSelectable || state.extSelectable, {MultiSelectable}},
-            {bool(state.expandable), {Expandable}},
-            {bool(state.expanded), {Expanded}},
-            {bool(state.collapsed), {Collapsed}},
+        const auto bit = [](Bit which) { return quint64(1) << which; };
+        const std::array<std::pair<bool, quint64>, 12> held{{
+            {!state.disabled, bit(Enabled) | bit(Sensitive)},
+            {!state.invisible && !state.offscreen, bit(Showing) | bit(Visible)},
+            {bool(state.selected), bit(Selected)},
+            {bool(state.focused), bit(Focused)},
+            {bool(state.checked), bit(Checked)},
+            {bool(state.checkable), bit(Checkable)},
+            {bool(state.selectable), bit(Selectable)},
+            {bool(state.focusable), bit(Focusable)},
+            {state.multiSelectable || state.extSelectable, bit(MultiSelectable)},
+            {bool(state.expandable), bit(Expandable)},
+            {bool(state.expanded), bit(Expanded)},
+            {bool(state.collapsed), bit(Collapsed)},
         }};
         quint64 bits = 0;
         for (const auto &[holds, states] : held) {
-            for (const Bit bit : states) {
-                if (holds)
-                    bits |= quint64(1) << bit;
-            }
+            if (holds)
+                bits |= states;
         }
         // Rows come and go under a path that stays: no client may keep them.
         if (role == QAccessible::TreeItem || role == QAccessible::ListItem)
-            bits |= quint64(1) << Transient;
+            bits |= bit(Transient);
         return {uint(bits & 0xFFFFFFFFU), uint(bits >> 32U)};
     }
 
