@@ -1046,9 +1046,9 @@ def press_key_on(app, root, name, key="space"):
 
 @needs("orca", "/usr/lib/speech-dispatcher-modules/sd_generic")
 def screen_reader(viewer, folder):
-    """What orca says on End and Ctrl+Left in a legend text box, and after
-    Select, Run Tests and a zoom into the picture: the
-    waiting message, then the new view and the new statistics, which it learns
+    """What orca says on End and Ctrl+Left in a legend text box, on Tab into
+    each of the others, and after Select, Run Tests and a zoom into the
+    picture: the waiting message, then the new view and the new statistics, which it learns
     only from the viewer's notifications, since the focus stays on the button
     or where it was.
 
@@ -1062,11 +1062,31 @@ def screen_reader(viewer, folder):
         reader = ScreenReader(session).start()
         app = Viewer(session, viewer, folder)
         expect_soon(lambda: app.focused_name(app.main), "Legend text: Level 1 Container", "the focus at the start")
+        # Tab into each other legend text box and back: the reader says its
+        # whole text, selected, to the last letter.
+        for key, text in (("Tab", "Passed Test Case"), ("Tab", "Inconclusive Test Case"), ("Tab", "Failed Test Case"),
+                          ("Tab", "Level 3 Container"), ("Tab", "Level 2 Container"),
+                          ("shift+Tab", "Level 3 Container"), ("shift+Tab", "Failed Test Case"),
+                          ("shift+Tab", "Inconclusive Test Case"), ("shift+Tab", "Passed Test Case"),
+                          ("shift+Tab", "Level 1 Container")):
+            since = reader.position()
+            session.run(["xdotool", "key", key])
+            reader.wait_for_speech(since, [text + " selected"])
         # Word by word back from the end of a legend text, as a reader of it
         # moves: the reader asks for the word at the end, and hears the last
         # word; the viewer still answers after it.
+        # Ctrl is held until the reader has heard it, or it may take the Left
+        # that follows for a move by a character.
+        box = app.control(LEGEND_BOXES[0]).queryText()
+        session.run(["xdotool", "key", "End"])
+        wait_until(lambda: box.caretOffset == box.characterCount, "the caret at the end")
         since = reader.position()
-        session.run(["xdotool", "key", "End", "ctrl+Left"])
+        session.run(["xdotool", "keydown", "ctrl"])
+        try:
+            reader.wait_for_speech(since, ["control"])
+            session.run(["xdotool", "key", "Left"])
+        finally:
+            session.run(["xdotool", "keyup", "ctrl"])
         reader.wait_for_speech(since, ["Container"])
         expect(app.control("Quit").name, "Quit", "a name read after the word navigation")
         press_key_on(app, app.main, "Load Test Suite")
