@@ -1847,7 +1847,8 @@ def stats_contrast(viewer, folder):
             app.wait_for_stats(NOT_RUN, "the statistics after Show Stats")
             shot = settled_screen(session)
             x, y, width, height = app.on_screen(app.control("Statistics"))
-            pixels = [shot.getpixel((px, py)) for px in range(x + 3, x + width - 3) for py in range(y + 3, y + height - 3)]
+            pixels = [shot.getpixel((px, py)) for px in range(x + 3, x + width - 3)
+                      for py in range(y + 3, y + height - 3)]
             ground = max(set(pixels), key=pixels.count)
             lines = max(set(pixels), key=lambda colour: contrast(colour, ground))
             ratio = contrast(lines, ground)
