@@ -43,6 +43,10 @@ struct OpenedFile
 // leaves whoever read it short of the bytes it asked for.
 [[nodiscard]] bool aReadFailed(const QIODevice &file);
 
+// The system's words for why the size of a file that openRegularFile opened
+// could not be told, which leaves its size -1; empty while it could be.
+[[nodiscard]] QString sizeFailure(const QIODevice &file);
+
 // The system's words for an error number (errno), in the user's language and
 // decoded from the encoding of the user's locale, whatever that is.
 [[nodiscard]] QString systemReason(int error);

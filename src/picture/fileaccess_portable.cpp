@@ -45,6 +45,12 @@ bool aReadFailed(const QIODevice &file)
     return opened && opened->error() == QFileDevice::ReadError;
 }
 
+QString sizeFailure(const QIODevice & /*file*/)
+{
+    // QFile gives no reason when it cannot tell a size.
+    return {};
+}
+
 QString systemReason(int error)
 {
     // The C library's text is in the system's code page.

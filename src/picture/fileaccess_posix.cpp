@@ -20,6 +20,25 @@ namespace fileaccess {
 
 namespace {
 
+// stat and fstat, made again when a signal interrupts them.
+int statusOfName(const char *name, struct stat &status)
+{
+    for (;;) {
+        const int result = ::stat(name, &status);
+        if (result == 0 || errno != EINTR)
+            return result;
+    }
+}
+
+int statusOfDescriptor(int descriptor, struct stat &status)
+{
+    for (;;) {
+        const int result = ::fstat(descriptor, &status);
+        if (result == 0 || errno != EINTR)
+            return result;
+    }
+}
+
 // A regular file read through its descriptor, without a buffer of its own: a
 // read the system refuses fails with the system's words in errorString(), and
 // a read that a signal interrupts is made again.
@@ -34,12 +53,20 @@ public:
     DescriptorFile(const DescriptorFile &) = delete;
     DescriptorFile &operator=(const DescriptorFile &) = delete;
 
+    // -1 when the system cannot tell, which no check of a size lets pass, and
+    // the system's words are kept for sizeFailure().
     [[nodiscard]] qint64 size() const override
     {
         struct stat status
         {};
-        return ::fstat(m_descriptor, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+        if (statusOfDescriptor(m_descriptor, status) != 0) {
+            m_sizeFailure = systemReason(errno);
+            return -1;
+        }
+        return static_cast<qint64>(status.st_size);
     }
+
+    [[nodiscard]] const QString &sizeFailure() const { return m_sizeFailure; }
 
     [[nodiscard]] bool readFailed() const { return m_readFailed; }
 
@@ -84,6 +111,7 @@ protected:
 private:
     int m_descriptor;
     bool m_readFailed = false;
+    mutable QString m_sizeFailure;
 };
 
 QString kindOf(mode_t mode)
@@ -107,9 +135,11 @@ OpenedFile failed(OpenFailure failure, const QString &reason)
     return result;
 }
 
-OpenedFile failedWith(int error)
+// Sorts a failure of the system by its error; what names the call that
+// failed, for the failures whose words the user is shown.
+OpenedFile failedWith(int error, const QString &what = {})
 {
-    const QString reason = systemReason(error);
+    const QString reason = what.isEmpty() ? systemReason(error) : what + QStringLiteral(": ") + systemReason(error);
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -145,6 +175,12 @@ bool aReadFailed(const QIODevice &file)
 {
     const auto *opened = dynamic_cast<const DescriptorFile *>(&file);
     return opened && opened->readFailed();
+}
+
+QString sizeFailure(const QIODevice &file)
+{
+    const auto *opened = dynamic_cast<const DescriptorFile *>(&file);
+    return opened ? opened->sizeFailure() : QString();
 }
 
 QString systemReason(int error)
@@ -183,18 +219,18 @@ OpenedFile openRegularFile(const QString &path)
     // effects of its own); the check after opening is the one that counts.
     struct stat status
     {};
-    if (::stat(name.constData(), &status) != 0)
-        return failedWith(errno);
+    if (statusOfName(name.constData(), status) != 0)
+        return failedWith(errno, QStringLiteral("the system could not say what it is"));
     if (!S_ISREG(status.st_mode))
         return failed(OpenFailure::NotRegularFile, kindOf(status.st_mode));
 
     const int descriptor = openForReading(name.constData());
     if (descriptor < 0)
         return failedWith(errno);
-    if (::fstat(descriptor, &status) != 0) {
+    if (statusOfDescriptor(descriptor, status) != 0) {
         const int error = errno;
         ::close(descriptor);
-        return failedWith(error);
+        return failedWith(error, QStringLiteral("the system could not say what the opened file is"));
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);

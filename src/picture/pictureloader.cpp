@@ -138,6 +138,12 @@ QImage loadPicture(const QString &path, const TargetArea &target)
         }
         return decodePicture(*opened.file, path, target);
     } catch (const PictureError &error) {
+        // A size the system could not tell is -1, which every check of the
+        // decoder refuses; that is no fault of the file's either.
+        const QString sizeFailure = opened.file ? fileaccess::sizeFailure(*opened.file) : QString();
+        if (!sizeFailure.isEmpty())
+            throw PictureError(PictureFailure::ReadError, path,
+                               QStringLiteral("its size could not be read: %1").arg(sizeFailure), folderOf(path));
         // Memory has nothing to do with where the file is.
         if (error.failure() == PictureFailure::OutOfMemory)
             throw;

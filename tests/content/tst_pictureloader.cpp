@@ -532,7 +532,8 @@ void PictureLoaderTest::permissionDenied()
 // Faults that the system brings, made by strace on the calls that touch the
 // picture file alone, in a child: a failed read, first or later, is named a
 // read failure with the system's own words, decoded from the locale's
-// encoding; an open or a read that a signal interrupts is made again.
+// encoding, and a failed look at the file says which look it was; a look,
+// an open or a read that a signal interrupts is made again.
 void PictureLoaderTest::systemFaults_data()
 {
     QTest::addColumn<QString>("fault");
@@ -559,12 +560,41 @@ void PictureLoaderTest::systemFaults_data()
         << "openat:error=ENOMEM:when=1"
         << "de_DE.ISO-8859-1"
         << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
+    // The file is looked at three times: by its name before it is opened,
+    // through its descriptor once it is, and when its size is checked.
+    QTest::newRow("EIO on the look by name") << "newfstatat:error=EIO:when=1"
+                                             << "C"
+                                             << readError.arg("%1", "the system could not say what it is: "
+                                                                    "Input/output error");
+    QTest::newRow("ENOMEM on the look at the opened file")
+        << "newfstatat:error=ENOMEM:when=2"
+        << "C" << readError.arg("%1", "the system could not say what the opened file is: Cannot allocate memory");
+    QTest::newRow("EIO on the size") << "newfstatat:error=EIO:when=3"
+                                     << "C" << readError.arg("%1", "its size could not be read: Input/output error");
+    QTest::newRow("ENOMEM on the size, in German, in ISO-8859-1")
+        << "newfstatat:error=ENOMEM:when=3"
+        << "de_DE.ISO-8859-1"
+        << readError.arg("%1", QString::fromUtf8("its size could not be read: Nicht gen\u00fcgend Hauptspeicher "
+                                                 "verf\u00fcgbar"));
     QTest::newRow("EINTR on the open") << "openat:error=EINTR:when=1"
                                        << "C"
                                        << "loaded 7x5";
     QTest::newRow("EINTR on the first read") << "read:error=EINTR:when=1"
                                              << "C"
                                              << "loaded 7x5";
+    QTest::newRow("EINTR on the look by name") << "newfstatat:error=EINTR:when=1"
+                                               << "C"
+                                               << "loaded 7x5";
+    QTest::newRow("EINTR on the look at the opened file") << "newfstatat:error=EINTR:when=2"
+                                                          << "C"
+                                                          << "loaded 7x5";
+    QTest::newRow("EINTR on the size") << "newfstatat:error=EINTR:when=3"
+                                       << "C"
+                                       << "loaded 7x5";
+    // Made again for as long as signals interrupt it.
+    QTest::newRow("EINTR on the look by name and its next two tries") << "newfstatat:error=EINTR:when=1..3"
+                                                                      << "C"
+                                                                      << "loaded 7x5";
 }
 
 void PictureLoaderTest::systemFaults()
