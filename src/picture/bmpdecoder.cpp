@@ -1058,8 +1058,9 @@ public:
     {
     }
 
-    // Reads codes up to the end mark, or to the end of the data once the last
-    // pixel is drawn; ends every row the stream leaves out.
+    // Reads codes up to the end mark, to the end of the data once the last
+    // pixel is drawn, or to an end of line or a move after the last row; ends
+    // every row the stream leaves out.
     void decode()
     {
         while (readCode()) {}
@@ -1085,6 +1086,11 @@ private:
         const uchar *escape = m_reader.take(1);
         if (!escape)
             return ended(QStringLiteral("inside its RLE data "));
+        // An end of line or a move after the last row has nothing left to
+        // pass over: the stream has ended without its end mark. Reading on
+        // would walk a hole of a sparse file two bytes at a time.
+        if ((escape[0] == 0 || escape[0] == 2) && m_y >= m_header.height)
+            return false;
         switch (escape[0]) {
         case 0:
             endLine();
