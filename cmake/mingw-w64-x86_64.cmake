@@ -30,6 +30,18 @@ if(NOT QT_HOST_PATH_CMAKE_DIR)
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 endif()
 
+# No folder of the build machine goes into a program (the file names of Qt's
+# messages and assertions, debug information): the source and build folders are
+# written as fixed names, so that builds in other folders give the same bytes and
+# no user learns where it was built. The last map that matches wins, and the
+# build folder may lie inside the source folder.
+set(_prefix_maps "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=src/ -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/")
+if(QUILLMARK_QT_PREFIX)
+    string(APPEND _prefix_maps " -ffile-prefix-map=${QUILLMARK_QT_PREFIX}/=qt/")
+endif()
+set(CMAKE_C_FLAGS_INIT "${_prefix_maps}")
+set(CMAKE_CXX_FLAGS_INIT "${_prefix_maps}")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw} ${QUILLMARK_QT_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

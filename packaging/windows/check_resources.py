@@ -12,8 +12,10 @@ VERSION naming the program, and the application manifest (asInvoker, Windows
 10/11, per-monitor DPI awareness v2, common controls 6). Its PE header bears no
 build time: none, or SOURCE_DATE_EPOCH. With --nsis the files are the installer
 and its uninstaller: NSIS's icon group (103) holds FILE.ico's images, and the
-version resource describes each as what it is. Prints what is wrong and exits
-with 1 if a file has a fault.
+version resource describes each as what it is, and the manifest of each asks
+for an administrator's rights (requireAdministrator: both work on Program Files
+and HKLM) on Windows 10/11. Prints what is wrong and exits with 1 if a file has
+a fault.
 """
 
 import os
@@ -119,7 +121,7 @@ def version_faults(pe, path, version, nsis):
     return faults
 
 
-def manifest_faults(pe):
+def manifest_faults(pe, level):
     manifests = resources(pe, RT_MANIFEST)
     if 1 not in manifests:
         return ["no application manifest (RT_MANIFEST 1)"]
@@ -130,11 +132,13 @@ def manifest_faults(pe):
 
     faults = []
     levels = [element.get("level") for element in find("requestedExecutionLevel")]
-    if levels != ["asInvoker"]:
-        faults.append(f"execution level {levels}")
+    if levels != [level]:
+        faults.append(f"execution level {levels}, not {level}")
     systems = [element.get("Id") for element in find("supportedOS")]
     if WINDOWS_10 not in systems:
         faults.append(f"Windows 10/11 not among the supported systems {systems}")
+    if level != "asInvoker":
+        return faults
     awareness = [element.text for element in find("dpiAwareness")]
     if awareness != ["PerMonitorV2"]:
         faults.append(f"DPI awareness {awareness}")
@@ -148,8 +152,8 @@ def check(path, version, nsis, ico):
     pe = pefile.PE(path)
     faults = icon_faults(pe, 103 if nsis else "IDI_ICON1", ico) + version_faults(pe, path, version, nsis)
     if nsis:
-        return faults
-    faults += manifest_faults(pe)
+        return faults + manifest_faults(pe, "requireAdministrator")
+    faults += manifest_faults(pe, "asInvoker")
     stamp = pe.FILE_HEADER.TimeDateStamp
     if stamp not in (0, int(os.environ.get("SOURCE_DATE_EPOCH", "0"))):
         faults.append(f"the PE header bears the time {stamp}")
@@ -173,7 +177,8 @@ def main(arguments):
         if faults:
             status = 1
         else:
-            print(f"{os.path.basename(path)}: icon, version {version}" + ("" if nsis else " and manifest"))
+            print(f"{os.path.basename(path)}: icon, version {version} and manifest"
+                  + (" (requireAdministrator)" if nsis else ""))
     return status
 
 

@@ -11,9 +11,13 @@
 ;            -DSIZE_KB=... -DVERSION=1.0.0 -DICON=quillmark.ico quillmark.nsi
 ;       the installer itself.
 ;
-; `setup.exe /S` installs silently. On Windows older than 10, or 32-bit, it
-; refuses with a message (none when silent) and exit status 1150
-; (ERROR_OLD_WIN_VERSION).
+; `setup.exe /S` installs silently. On Windows older than 10 version 1809, or
+; 32-bit, it refuses with a message (none when silent) and exit status 1150
+; (ERROR_OLD_WIN_VERSION). Both the installer and the uninstaller install for
+; every user, into Program Files and HKLM: their manifests ask for an
+; administrator's rights, and run without them (UAC turned off, a standard
+; user) they refuse with exit status 740 (ERROR_ELEVATION_REQUIRED) rather than
+; fail file by file.
 
 Unicode true
 Target amd64-unicode
@@ -49,14 +53,14 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "MIT licence, the Quillmark developers"
 
+; The uninstaller is written by its maker and has the maker's manifest.
+RequestExecutionLevel admin
 !ifdef UNINSTALLER_MAKER
     OutFile "${UNINSTALLER_MAKER}"
-    RequestExecutionLevel user
     VIAddVersionKey "FileDescription" "${NAME} ${VERSION} uninstaller"
     VIAddVersionKey "OriginalFilename" "uninstall.exe"
 !else
     OutFile "${OUTFILE}"
-    RequestExecutionLevel admin
     VIAddVersionKey "FileDescription" "${NAME} ${VERSION} installer"
     VIAddVersionKey "OriginalFilename" "quillmark-${VERSION}-setup.exe"
 !endif
@@ -71,21 +75,35 @@ VIAddVersionKey "LegalCopyright" "MIT licence, the Quillmark developers"
 !endif
 !insertmacro MUI_LANGUAGE "English"
 
+; What both do first: refuse without an administrator's rights, then work on
+; the machine's 64-bit registry and the folders of all users.
+!macro PER_MACHINE WHAT
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "admin"
+        MessageBox MB_OK|MB_ICONSTOP "${WHAT} ${NAME} needs an administrator's rights: nothing was changed." /SD IDOK
+        SetErrorLevel 740
+        Quit
+    ${EndIf}
+    SetRegView 64
+    SetShellVarContext all
+!macroend
+
 Function .onInit
 !ifdef UNINSTALLER_MAKER
     WriteUninstaller "$EXEDIR\uninstall.exe"
     SetErrorLevel 0
     Quit
 !else
-    ; What Qt 6 runs on: 64-bit Windows 10 or 11.
+    ; What Qt 6.4 runs on: 64-bit Windows 10 from version 1809 (build 17763), or 11.
     ${IfNot} ${RunningX64}
     ${OrIfNot} ${AtLeastWin10}
-        MessageBox MB_OK|MB_ICONSTOP "${NAME} ${VERSION} needs 64-bit Windows 10 or later.$\r$\n$\r$\nThis Windows is older, or 32-bit: nothing was installed." /SD IDOK
+    ${OrIfNot} ${AtLeastBuild} 17763
+        MessageBox MB_OK|MB_ICONSTOP "${NAME} ${VERSION} needs 64-bit Windows 10 version 1809 or later.$\r$\n$\r$\nThis Windows is older, or 32-bit: nothing was installed." /SD IDOK
         SetErrorLevel 1150
         Quit
     ${EndIf}
-    SetRegView 64
-    SetShellVarContext all
+    !insertmacro PER_MACHINE "Installing"
 !endif
 FunctionEnd
 
@@ -95,8 +113,7 @@ Section
 SectionEnd
 
 Function un.onInit
-    SetRegView 64
-    SetShellVarContext all
+    !insertmacro PER_MACHINE "Removing"
 FunctionEnd
 
 Section "Uninstall"
