@@ -41,6 +41,11 @@ if(QUILLMARK_QT_PREFIX)
 endif()
 set(CMAKE_C_FLAGS_INIT "${_prefix_maps}")
 set(CMAKE_CXX_FLAGS_INIT "${_prefix_maps}")
+# Nor the time of the link, which the linker writes into the PE header and the
+# export table by default.
+foreach(_kind EXE SHARED MODULE)
+    set(CMAKE_${_kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+endforeach()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw} ${QUILLMARK_QT_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
