@@ -795,6 +795,8 @@ private slots:
     void picturesAtTheEdgeOfARule();
     void rulesHoldAtTheirThresholds_data();
     void rulesHoldAtTheirThresholds();
+    void rleStreamOverAHoleEndsAfterItsLastRow_data();
+    void rleStreamOverAHoleEndsAfterItsLastRow();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
     void runScalerMakesTheRowScalersPixels_data();
@@ -1137,6 +1139,13 @@ void BmpDecoderTest::rulesHoldAtTheirThresholds_data()
         QTest::newRow("RLE of 1023 bytes, refused before reading")
             << rle.bytes() << tooLarge + "far more than the 1023 bytes of its RLE data draw";
     }
+    // A run right after the last row's end of line is refused (see refusals);
+    // an end of line or a move there ends the stream, and nothing after it is
+    // read, not even a colour past the palette.
+    QTest::newRow("RLE end of line after the last row, then a run")
+        << rle8(QByteArray("\x00\x00\x00\x00\x00\x00\x02\x09", 8), 3, 2) << "shown";
+    QTest::newRow("RLE move after the last row, then a run")
+        << rle8(QByteArray("\x00\x00\x00\x00\x00\x02\x00\x00\x02\x09", 10), 3, 2) << "shown";
 }
 
 // On one side of a threshold a file is shown, one step past it refused.
@@ -1147,6 +1156,63 @@ void BmpDecoderTest::rulesHoldAtTheirThresholds()
     const QString seen = outcomeOf(content);
     QVERIFY2(seen.startsWith(outcome.section(':', 0, 0)), qPrintable(seen));
     QVERIFY2(seen.contains(outcome.section(": ", 1)), qPrintable(seen));
+}
+
+void BmpDecoderTest::rleStreamOverAHoleEndsAfterItsLastRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("outcome");
+
+    // Drawn row by row, and scaled code by code.
+    QTest::newRow("4 x 4") << 4 << 4 << "shown";
+    // 2^31 pixels pass the claim limit against the gigabyte the file says it
+    // holds, not against the codes that the stream is made of.
+    QTest::newRow("131072 x 16384") << 131072 << 16384
+                                    << QStringLiteral("refused %1: ").arg(static_cast<int>(PictureFailure::TooLarge))
+                                           + "far more than the 32770 bytes of its RLE data draw";
+}
+
+// An RLE stream whose pixel data is a hole of a sparse file, a gigabyte of
+// zeros, has no end mark: each pair of zeros is an end of line, and the one
+// after the last row ends the stream. What the file holds past it is never
+// read, so its length costs nothing.
+void BmpDecoderTest::rleStreamOverAHoleEndsAfterItsLastRow()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, outcome);
+
+    const QByteArray header = rle8({}, width, height);
+    constexpr qint64 Hole = qint64{1} << 30;
+    const QString path = m_dir.filePath(QStringLiteral("hole-%1x%2.bmp").arg(width).arg(height));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(header), header.size());
+    QVERIFY(file.resize(header.size() + Hole));
+    file.close();
+
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QString seen;
+    QImage picture;
+    try {
+        picture = decodePicture(file, "view.bmp", {QSize(801, 817), Black});
+        seen = "shown";
+    } catch (const PictureError &error) {
+        seen = QStringLiteral("refused %1: %2").arg(static_cast<int>(error.failure())).arg(error.what());
+    }
+    QVERIFY2(seen.startsWith(outcome.section(':', 0, 0)), qPrintable(seen));
+    QVERIFY2(seen.contains(outcome.section(": ", 1)), qPrintable(seen));
+    // The reader stops within a chunk of the last row's end of line.
+    const qint64 picturesEnd = header.size() + 2 * (qint64{height} + 1);
+    QVERIFY2(file.pos() < picturesEnd + (qint64{1} << 20),
+             qPrintable(QStringLiteral("read to byte %1 of %2").arg(file.pos()).arg(file.size())));
+    if (!picture.isNull()) {
+        // Every row ended at once: all of it palette colour 0.
+        QImage red(801, 817, QImage::Format_RGB32);
+        red.fill(Red);
+        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), red);
+    }
 }
 
 void BmpDecoderTest::runScalerMakesTheRowScalersPixels_data()
