@@ -1627,6 +1627,28 @@ def focused_cells(app, view):
     return sorted(name for name, states in cell_states(app, view).items() if "focused" in states)
 
 
+def row_on_screen(app, session, view, name):
+    """The picture of a list's row of the given name, where it stands on a
+    settled screen, and the list's width. The folder list shows the temporary
+    folder, where other programs make and remove folders at any time, so the
+    row is found anew on each screen rather than at a place read once."""
+    found = [None]
+
+    def steady():
+        screen = settled_screen(session)
+        row = next((cell for cell in app.a11y.children(view) if cell.name == name), None)
+        if row is None:
+            return False
+        x, y, width, height = app.on_screen(row)
+        if width <= 0 or height <= 0 or session.screenshot().tobytes() != screen.tobytes():
+            return False
+        found[0] = screen.crop((x, y, x + width, y + height))
+        return True
+
+    wait_until(steady, f"the row {name!r} on a settled screen")
+    return found[0], app.on_screen(view)[2]
+
+
 def folder_focus(viewer, folder):
     """The folder list shows the focus, and only while it has it: with the
     focus there and on the drive list, the list's pixels differ by a mark
@@ -1654,29 +1676,31 @@ def folder_focus(viewer, folder):
         expect_soon(lambda: focused_role(app, dialog), "tree", "the focus in the dialog")
         expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus")
         with_focus = cell_states(app, tree)
-        x, y, width, height = app.on_screen(tree)
-        focused = settled_screen(session)
+        focused, width = row_on_screen(app, session, tree, here)
         session.run(["xdotool", "key", "Tab"])
         expect_soon(lambda: focused_role(app, dialog), "combo box", "the focus after a Tab")
-        unfocused = settled_screen(session)
-        changed = {(px, py) for px in range(x, x + width) for py in range(y, y + height)
+        unfocused, _ = row_on_screen(app, session, tree, here)
+        expect(unfocused.size, focused.size, "the current folder's row without the focus")
+        changed = {(px, py) for px in range(focused.width) for py in range(focused.height)
                    if focused.getpixel((px, py)) != unfocused.getpixel((px, py))}
         if not changed:
-            raise AssertionError("the folder list looks the same with the focus and without it")
-        # The mark: the pixels that the focus changes at 3:1 or more, around
-        # one row at most and along a good part of it.
+            raise AssertionError("the folder list's current row looks the same with the focus and without it")
+        # The mark: the pixels that the focus changes at 3:1 or more, along a
+        # good part of the row.
         marked = [point for point in changed if contrast(focused.getpixel(point), unfocused.getpixel(point)) >= 3]
         print(f"the folder list's focus: {len(changed)} pixels changed, {len(marked)} of them at 3:1 or more")
         if not marked:
             raise AssertionError("the folder list shows no focus mark that stands at 3:1 against the list")
-        xs, ys = [px for px, _ in marked], [py for _, py in marked]
-        spans = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-        print(f"the folder list's focus mark spans {spans[0]}x{spans[1]}")
-        if spans[1] > 40 or spans[0] < width // 4 or len(marked) < spans[0]:
-            raise AssertionError(f"the folder list's focus mark spans {spans} with {len(marked)} pixels")
+        xs = [px for px, _ in marked]
+        span = max(xs) - min(xs) + 1
+        print(f"the folder list's focus mark spans {span} of the row's {focused.width} pixels")
+        if span < width // 4 or len(marked) < span:
+            raise AssertionError(f"the folder list's focus mark spans {span} pixels with {len(marked)} of them")
         without_focus = cell_states(app, tree)
         expect(without_focus[here], with_focus[here] - {"focused"}, "the current folder's other states")
-        others = [name for name in with_focus if name != here][:5]
+        # The folders beside the current one come and go as other programs
+        # use the temporary folder.
+        others = [name for name in with_focus if name != here and name in without_focus][:5]
         expect({name: without_focus[name] for name in others}, {name: with_focus[name] for name in others},
                "the other folders' states")
         for role in ("push button", "push button"):
