@@ -47,6 +47,10 @@ struct OpenedFile
 // could not be told, which leaves its size -1; empty while it could be.
 [[nodiscard]] QString sizeFailure(const QIODevice &file);
 
+// The current folder, its name decoded from the encoding of the user's
+// locale, whatever that is; empty when it is gone.
+[[nodiscard]] QString currentFolder();
+
 // The system's words for an error number (errno), in the user's language and
 // decoded from the encoding of the user's locale, whatever that is.
 [[nodiscard]] QString systemReason(int error);

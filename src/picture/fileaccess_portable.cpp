@@ -3,6 +3,7 @@
 
 #include "picture/fileaccess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,6 +50,12 @@ QString sizeFailure(const QIODevice & /*file*/)
 {
     // QFile gives no reason when it cannot tell a size.
     return {};
+}
+
+QString currentFolder()
+{
+    // The toolkit speaks the system's wide-character names there.
+    return QDir::currentPath();
 }
 
 QString systemReason(int error)

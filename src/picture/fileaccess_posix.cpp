@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,14 +184,16 @@ QString sizeFailure(const QIODevice &file)
     return opened ? opened->sizeFailure() : QString();
 }
 
-QString systemReason(int error)
+namespace {
+
+// Text in the encoding of the locale's character type, which need not be
+// UTF-8 (the toolkit takes the system's text and names for UTF-8 whatever the
+// locale).
+QString fromLocaleEncoding(const char *text)
 {
-    // The text comes in the encoding of the locale's character type, which
-    // need not be UTF-8 (the toolkit takes it for UTF-8 whatever the locale).
-    const char *text = std::strerror(error);
     std::size_t left = std::strlen(text);
     std::mbstate_t state{};
-    QString reason;
+    QString decoded;
     while (left > 0) {
         wchar_t character = 0;
         const std::size_t used = std::mbrtowc(&character, text, left, &state);
@@ -198,17 +201,36 @@ QString systemReason(int error)
             break;
         if (used > left) {
             // Not a character of the locale's encoding: taken byte for byte.
-            reason += QChar(static_cast<uchar>(*text));
+            decoded += QChar(static_cast<uchar>(*text));
             state = std::mbstate_t{};
             ++text;
             --left;
             continue;
         }
-        reason += QString::fromWCharArray(&character, 1);
+        decoded += QString::fromWCharArray(&character, 1);
         text += used;
         left -= used;
     }
-    return reason;
+    return decoded;
+}
+
+} // namespace
+
+QString systemReason(int error)
+{
+    return fromLocaleEncoding(std::strerror(error));
+}
+
+QString currentFolder()
+{
+    std::vector<char> name(256);
+    for (;;) {
+        if (::getcwd(name.data(), name.size()) != nullptr)
+            return fromLocaleEncoding(name.data());
+        if (errno != ERANGE)
+            return {};
+        name.resize(name.size() * 2);
+    }
 }
 
 OpenedFile openRegularFile(const QString &path)

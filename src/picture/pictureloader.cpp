@@ -80,7 +80,9 @@ QString folderOf(const QString &path)
 {
     if (QDir::isAbsolutePath(path))
         return {};
-    const QString current = QDir::currentPath();
+    // Named as the user's locale writes it, which the toolkit's own
+    // current path does not heed.
+    const QString current = fileaccess::currentFolder();
     if (current.isEmpty())
         return {};
     return QDir::toNativeSeparators(QFileInfo(QDir(current).filePath(path)).absolutePath());

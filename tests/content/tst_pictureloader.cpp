@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -257,6 +258,8 @@ private slots:
     void systemFaults_data();
     void systemFaults();
     void fileThatHoldsMoreThanItsSize();
+    void folderNamedInTheLocalesEncoding_data();
+    void folderNamedInTheLocalesEncoding();
 #endif
     void faultsOnDiskBetweenActions();
 
@@ -271,6 +274,9 @@ private slots:
     void capIgnoresTheEnvironment();
 
 private:
+    enum class LocaleMade { Made, Missing, Failed };
+    LocaleMade makeLocale(const QString &locale, QString &why);
+
     QTemporaryDir m_dir;
     QString m_startFolder;
     int m_rows = 0;
@@ -597,6 +603,34 @@ void PictureLoaderTest::systemFaults_data()
                                                                       << "loaded 7x5";
 }
 
+// Makes the German locale in the encoding that locale names, for this test
+// alone, in a folder of its own (LOCPATH); why says what is missing or failed.
+PictureLoaderTest::LocaleMade PictureLoaderTest::makeLocale(const QString &locale, QString &why)
+{
+    const QString locales = m_dir.filePath("locales");
+    const QString made = locales + "/" + locale;
+    if (QFileInfo::exists(made))
+        return LocaleMade::Made;
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    const bool haveSources = QFileInfo::exists("/usr/share/i18n/locales/de_DE")
+                             && QFileInfo::exists("/usr/share/locale/de/LC_MESSAGES/libc.mo");
+    if (localedef.isEmpty() || !haveSources) {
+        why = "Missing: localedef, the German locale's sources or the C library's translations";
+        return LocaleMade::Missing;
+    }
+    if (!QDir().mkpath(locales)) {
+        why = "Cannot make " + locales;
+        return LocaleMade::Failed;
+    }
+    QProcess define;
+    define.start(localedef, {"-i", "de_DE", "-f", locale.section('.', 1), made});
+    if (!define.waitForFinished(60000) || !QFileInfo::exists(made)) {
+        why = "localedef made no " + locale + ": " + QString::fromLocal8Bit(define.readAllStandardError());
+        return LocaleMade::Failed;
+    }
+    return LocaleMade::Made;
+}
+
 void PictureLoaderTest::systemFaults()
 {
     QFETCH(QString, fault);
@@ -616,26 +650,17 @@ void PictureLoaderTest::systemFaults()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("LANGUAGE");
     environment.insert("LC_ALL", locale);
-    if (locale != "C") {
-        // The locale made for this test alone, in a folder of its own.
-        const QString locales = m_dir.filePath("locales");
-        const QString made = locales + "/" + locale;
-        if (!QFileInfo::exists(made)) {
-            QVERIFY(QDir().mkpath(locales));
-            const QString localedef = QStandardPaths::findExecutable("localedef");
-            const bool haveSources = QFileInfo::exists("/usr/share/i18n/locales/de_DE")
-                                     && QFileInfo::exists("/usr/share/locale/de/LC_MESSAGES/libc.mo");
-            if (localedef.isEmpty() || !haveSources) {
-                if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                    QFAIL("Missing: localedef, the German locale's sources or the C library's translations");
-                QSKIP("Missing: localedef, the German locale's sources or the C library's translations");
-            }
-            QProcess define;
-            define.start(localedef, {"-i", "de_DE", "-f", "ISO-8859-1", made});
-            QVERIFY(define.waitForFinished(60000));
-            QVERIFY2(QFileInfo::exists(made), define.readAllStandardError().constData());
+    if (!locale.startsWith('C')) {
+        QString why;
+        const LocaleMade made = makeLocale(locale, why);
+        if (made == LocaleMade::Failed)
+            QFAIL(qPrintable(why));
+        if (made == LocaleMade::Missing) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
         }
-        environment.insert("LOCPATH", locales);
+        environment.insert("LOCPATH", m_dir.filePath("locales"));
     }
 
     // A process that strace follows cannot be stopped once more for
@@ -675,6 +700,56 @@ void PictureLoaderTest::fileThatHoldsMoreThanItsSize()
                  "The picture \"ranCases.bmp\" in " + folder
                      + " cannot be shown: it is not a valid picture (its content is not BMP).");
     }
+}
+
+void PictureLoaderTest::folderNamedInTheLocalesEncoding_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("folder"); // its name as the system holds it
+
+    QTest::newRow("Latin-1, in ISO-8859-1") << "de_DE.ISO-8859-1" << QByteArray("caf\xe9-views");
+    QTest::newRow("UTF-8, in UTF-8") << "C.UTF-8" << QByteArray("caf\xc3\xa9-views");
+}
+
+// The folder that a view was not found in is named as the user's locale
+// writes its name, whatever encoding that is, in a child in that locale.
+void PictureLoaderTest::folderNamedInTheLocalesEncoding()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, folder);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("LANGUAGE");
+    environment.insert("LC_ALL", locale);
+    if (!locale.startsWith('C')) {
+        QString why;
+        const LocaleMade made = makeLocale(locale, why);
+        if (made == LocaleMade::Failed)
+            QFAIL(qPrintable(why));
+        if (made == LocaleMade::Missing) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        environment.insert("LOCPATH", m_dir.filePath("locales"));
+    }
+
+    // The toolkit names every path in UTF-8, so the folder is made by its
+    // bytes and entered through a link of a plain name; the child's current
+    // folder is the folder itself.
+    const QByteArray named = QFile::encodeName(m_dir.path()) + "/" + folder;
+    QVERIFY(::mkdir(named.constData(), 0700) == 0 || errno == EEXIST);
+    const QString link = m_dir.filePath("views-" + QString::fromLatin1(QTest::currentDataTag()).left(5));
+    QVERIFY(QFile::exists(link) || ::symlink(named.constData(), QFile::encodeName(link).constData()) == 0);
+
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(link);
+    child.start(QCoreApplication::applicationFilePath(), {"--load", "ranCases.bmp"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             "refused 0: The picture \"ranCases.bmp\" cannot be shown: it was not found in " + m_dir.path()
+                 + QString::fromUtf8("/caf\u00e9-views."));
 }
 #endif
 
