@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QMetaObject>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ DriveList::DriveList(QWidget *parent)
     setCurrentIndex(offered.current);
     describeChoice();
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::describeChoice);
+    // Its lines are watched as they take the focus, and as they hide, which
+    // they also do on Escape, past hidePopup().
     view()->installEventFilter(this);
 }
 
@@ -188,6 +191,17 @@ bool DriveList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view() && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(this, &DriveList::tellLineWithFocus, Qt::QueuedConnection);
+    // Cleared once the event is over: a line chosen with Enter is taken from
+    // the cursor right after the drop-down hides.
+    if (watched == view() && event->type() == QEvent::Hide) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (QItemSelectionModel *lines = view()->selectionModel(); lines && !view()->isVisible())
+                    lines->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            },
+            Qt::QueuedConnection);
+    }
     return QComboBox::eventFilter(watched, event);
 }
 
@@ -207,13 +221,6 @@ void DriveList::tellLineWithFocus()
     QAccessibleEvent focus(lines, QAccessible::Focus);
     focus.setChild(list->indexOfChild(line));
     QAccessible::updateAccessibility(&focus);
-}
-
-void DriveList::hidePopup()
-{
-    QComboBox::hidePopup();
-    if (QItemSelectionModel *lines = view()->selectionModel())
-        lines->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void DriveList::describeChoice()

@@ -53,12 +53,11 @@ class DriveList : public QComboBox
 public:
     explicit DriveList(QWidget *parent = nullptr);
 
-    // Once the drop-down has closed, none of its lines has the cursor: the
-    // toolkit would have screen readers believe the line chosen last still
-    // has the focus.
-    void hidePopup() override;
-
 protected:
+    // Once the drop-down has closed, however it closed (a choice, Escape, a
+    // click elsewhere), none of its lines has the cursor: the toolkit tells
+    // screen readers that the line with the cursor has the focus, shown or
+    // not.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -45,6 +45,9 @@ struct Spoken
 
 using Expected = std::map<QString, Spoken>;
 
+// The ways a drop-down closes.
+enum class Closing { HidePopup, Escape, Enter };
+
 // Every control of a window, by object name; the toolkit's inner parts (a
 // list's viewport and scroll bars) are left out.
 QList<QWidget *> controlsOf(QWidget &window)
@@ -140,6 +143,7 @@ private slots:
     void offsetsAreTakenIntoTheText();
     void pictureKeys_data();
     void pictureKeys();
+    void dialogListsSayWhatIsChosen_data();
     void dialogListsSayWhatIsChosen();
     void captionsReadOnTheirGrounds_data();
     void captionsReadOnTheirGrounds();
@@ -774,9 +778,19 @@ void AccessibilityTest::pictureKeys()
 
 // The folder list is its folders' names alone, and says which one is open;
 // the drive list says which drive is chosen, and once its drop-down has
-// closed none of the drop-down's lines says it has the focus.
+// closed, however it closed, none of the drop-down's lines says it has the
+// focus, and the drive chosen stays chosen.
+void AccessibilityTest::dialogListsSayWhatIsChosen_data()
+{
+    QTest::addColumn<int>("closing");
+    QTest::newRow("hidePopup") << int(Closing::HidePopup);
+    QTest::newRow("Escape") << int(Closing::Escape);
+    QTest::newRow("Enter") << int(Closing::Enter);
+}
+
 void AccessibilityTest::dialogListsSayWhatIsChosen()
 {
+    QFETCH(int, closing);
     form3 dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -789,6 +803,8 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
     QAccessibleInterface *drives = QAccessible::queryAccessibleInterface(dialog.Drive1);
     QCOMPARE(drives->text(QAccessible::Description),
              QStringLiteral("Drive chosen: %1").arg(dialog.Drive1->currentText()));
+    const int chosen = dialog.Drive1->currentIndex();
+    QVERIFY(chosen >= 0);
     dialog.Drive1->showPopup();
     QUILLMARK_TRY_VERIFY(dialog.Drive1->view()->isVisible());
     const auto focusedLines = [&dialog] {
@@ -799,10 +815,20 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
         return focused;
     };
     QCOMPARE(focusedLines(), 1);
-    dialog.Drive1->hidePopup();
+    switch (Closing(closing)) {
+    case Closing::HidePopup:
+        dialog.Drive1->hidePopup();
+        break;
+    case Closing::Escape:
+        QTest::keyClick(dialog.Drive1->view(), Qt::Key_Escape);
+        break;
+    case Closing::Enter:
+        QTest::keyClick(dialog.Drive1->view(), Qt::Key_Return);
+        break;
+    }
     QUILLMARK_TRY_VERIFY(!dialog.Drive1->view()->isVisible());
-    QCOMPARE(focusedLines(), 0);
-    QVERIFY(dialog.Drive1->currentIndex() >= 0);
+    QUILLMARK_TRY_COMPARE(focusedLines(), 0);
+    QCOMPARE(dialog.Drive1->currentIndex(), chosen);
 }
 
 // The folder list marks the folder under its cursor while it has the focus,
