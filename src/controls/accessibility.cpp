@@ -876,25 +876,42 @@ private:
 };
 
 // The toolkit's connection to the accessibility bus goes by this name, and
-// its objects by this path.
+// its objects by this path. The path is the bus protocol's, but the name is
+// the toolkit's own and no release promises it, so a guard that cannot stand
+// where it should says so, and a test (tst_accessibilitybus) fails, rather
+// than leave the requests behind a modal box unchecked.
 constexpr char BusConnection[] = "a11y";
 constexpr char ObjectsPath[] = "/org/a11y/atspi/accessible";
 
-void guardBus()
+bool guardBus()
 {
     QDBusConnection bus(QString::fromLatin1(BusConnection));
     const QString path = QString::fromLatin1(ObjectsPath);
-    auto *toolkit = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(path));
-    if (!bus.isConnected() || !toolkit || dynamic_cast<BusGuard *>(toolkit))
-        return;
+    QObject *registered = bus.isConnected() ? bus.objectRegisteredAt(path) : nullptr;
+    if (dynamic_cast<BusGuard *>(registered))
+        return true;
+    auto *toolkit = qobject_cast<QDBusVirtualObject *>(registered);
+    if (!toolkit)
+        return false;
     qDBusRegisterMetaType<TextRange>();
     qDBusRegisterMetaType<QList<TextRange>>();
     auto *guard = new BusGuard(toolkit);
     bus.unregisterObject(path);
-    if (!bus.registerVirtualObject(path, guard, QDBusConnection::SubPath)) {
-        bus.registerVirtualObject(path, toolkit, QDBusConnection::SubPath);
-        delete guard;
-    }
+    if (bus.registerVirtualObject(path, guard, QDBusConnection::SubPath))
+        return true;
+    bus.registerVirtualObject(path, toolkit, QDBusConnection::SubPath);
+    delete guard;
+    return false;
+}
+
+// Run once the toolkit is on the bus, which it is when accessibility is
+// active on a platform that speaks to the bus.
+void guardBusOrWarn()
+{
+    if (QAccessible::isActive() && !guardBus())
+        qWarning("The accessibility objects are not on the bus connection \"%s\" at %s: requests of assistive "
+                 "tools behind a modal box cannot be refused",
+                 BusConnection, ObjectsPath);
 }
 
 // The toolkit joins the bus when it becomes active and puts its objects there
@@ -905,7 +922,7 @@ public:
     void accessibilityActiveChanged(bool active) override
     {
         if (active)
-            QMetaObject::invokeMethod(qApp, &guardBus, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, &guardBusOrWarn, Qt::QueuedConnection);
     }
 };
 #endif
@@ -945,7 +962,7 @@ void install()
         static BusWatch watch;
         QAccessible::installActivationObserver(&watch);
         if (QAccessible::isActive())
-            QMetaObject::invokeMethod(qApp, &guardBus, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, &guardBusOrWarn, Qt::QueuedConnection);
 #endif
         return true;
     }();
