@@ -633,9 +633,12 @@ def caption_marks(session, window):
     """What the title bar of a window shows apart from its ground, left to
     right: the words of its caption and its buttons, each a run of columns no
     more than 5 pixels apart, as (start, width); and the title bar's width."""
+    # The title bar above the client area, without the frame's sides: a
+    # border beside a title that starts at the left (icewm 3.7) would run
+    # into its first word.
     x, y, width, _ = session.geometry_of(window)
-    left, right, top, _ = session.frame_extents(window)
-    area = (max(0, x - left), max(0, y - top + 1), min(session.width, x + width + right), y - 1)
+    _, _, top, _ = session.frame_extents(window)
+    area = (max(0, x), max(0, y - top + 1), min(session.width, x + width), y - 1)
     if area[3] <= area[1]:
         return [], 0
     shot = session.screenshot().crop(area)
