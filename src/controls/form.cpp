@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWindow>
 
@@ -52,9 +53,11 @@ Form::Form(const QString &caption, TwipsSize clientSize, Placement placement)
 
 void Form::load(Opening opening)
 {
-    resize(twips::toPixels(m_clientSize));
+    m_normalSize = twips::toPixels(m_clientSize);
+    resize(m_normalSize);
     if (m_placement == Placement::CentreScreen)
         placeAtCentre();
+    m_openingMaximized = opening == Opening::Maximized;
     if (opening == Opening::Maximized)
         showMaximized();
     createControls();
@@ -100,8 +103,39 @@ void Form::moveEvent(QMoveEvent *event)
 void Form::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
+    if (event->type() == QEvent::ActivationChange) {
         checkFrame();
+        if (isActiveWindow())
+            m_openingMaximized = false;
+    }
+    if (event->type() != QEvent::WindowStateChange || !isNormal(*this))
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    if (!(before & Qt::WindowMaximized))
+        return;
+    // A window manager may drop the maximized state that a window is mapped
+    // with (mutter 48 does when it is slow to frame it): it is asked again.
+    if (std::exchange(m_openingMaximized, false)) {
+        QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+        return;
+    }
+    // A window manager may give a window mapped maximized a normal size of
+    // its own when it is restored (mutter 48 takes the title bar's height
+    // off it): the window asks for its normal size back.
+    m_restoring = true;
+    if (size() != m_normalSize)
+        resize(m_normalSize);
+}
+
+void Form::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!isVisible() || !isNormal(*this))
+        return;
+    if (m_restoring)
+        m_restoring = size() != m_normalSize;
+    else
+        m_normalSize = size();
 }
 
 // The screen the user works on: the main window's, or, while no main window
@@ -134,9 +168,13 @@ void Form::placeAtCentre()
     m_guessedFrame.reset();
     // The window manager is asked once in a run: one that does not answer
     // (fluxbox) would make every window wait for it.
+    // An empty frame is no answer: mutter 48, whose frames another program
+    // draws, says so of the windows that it does frame.
     static bool asked = false;
-    if (!frame && !std::exchange(asked, true) && (frame = windowframe::forNewWindow(*screen)))
-        frameSeen() = frame;
+    if (!frame && !std::exchange(asked, true)) {
+        if (const std::optional<QMarginsF> said = windowframe::forNewWindow(*screen); said && !said->isNull())
+            frameSeen() = frame = said;
+    }
     if (!frame) {
         for (const QWidget *window : QApplication::topLevelWidgets())
             if (window != this && window->isVisible() && window->windowHandle() && qobject_cast<const Form *>(window))

@@ -48,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void placeAtCentre();
@@ -61,4 +62,11 @@ private:
     // once the window manager has framed the window, a frame of another size
     // puts it right, once.
     std::optional<QMarginsF> m_guessedFrame;
+    // The size of the window's client area when it is neither maximized nor
+    // minimized: its own, or the one the user gave it.
+    QSize m_normalSize;
+    // A window that opens maximized, until it has been active once.
+    bool m_openingMaximized = false;
+    // Between leaving the maximized state and getting its normal size back.
+    bool m_restoring = false;
 };
