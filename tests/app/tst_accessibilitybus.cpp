@@ -39,8 +39,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 // A program of the test's session, ended with the test. One that tells on its
@@ -61,6 +59,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
         std::vector<char *> arguments;
+        arguments.reserve(command.size() + 1);
         for (std::string &argument : command)
             arguments.push_back(argument.data());
         arguments.push_back(nullptr);
