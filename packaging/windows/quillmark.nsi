@@ -13,11 +13,11 @@
 ;
 ; `setup.exe /S` installs silently. On Windows older than 10 version 1809, or
 ; 32-bit, it refuses with a message (none when silent) and exit status 1150
-; (ERROR_OLD_WIN_VERSION). Both the installer and the uninstaller install for
-; every user, into Program Files and HKLM: their manifests ask for an
-; administrator's rights, and run without them (UAC turned off, a standard
-; user) they refuse with exit status 740 (ERROR_ELEVATION_REQUIRED) rather than
-; fail file by file.
+; (ERROR_OLD_WIN_VERSION). The installer installs for every user, into Program
+; Files and HKLM, and the uninstaller removes it from there: both manifests ask
+; for an administrator's rights, and run without them (UAC turned off, a
+; standard user) both refuse with exit status 740 (ERROR_ELEVATION_REQUIRED)
+; rather than fail file by file.
 
 Unicode true
 Target amd64-unicode
