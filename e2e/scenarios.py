@@ -1584,7 +1584,7 @@ def dialog_lists(viewer, folder):
         events = FocusEvents()
         try:
             session.run(["xdotool", "key", "Tab"])
-            expect_soon(lambda: focused_role(app, dialog), "combo box", "the focus on the drive list")
+            expect_soon(lambda: focused_role(app, dialog), role_named(app, "combo box"), "the focus on the drive list")
             events.pump()
             heard = len(events.paths)
             session.run(["xdotool", "key", "alt+Down"])
@@ -1605,10 +1605,17 @@ def dialog_lists(viewer, folder):
 
 
 def focused_role(app, root):
-    """The role of the object under root that says it is focused."""
+    """The role of the object under root that says it is focused, by the name
+    of its constant: the names that the bus gives roles change between
+    releases (a push button is a "button" from at-spi2 2.56 on)."""
     focused = app.a11y.pyatspi.STATE_FOCUSED
     found = next((a for a in app.a11y.descendants(root) if a.getState().contains(focused)), None)
-    return found.getRoleName() if found else None
+    return found.getRole() if found else None
+
+
+def role_named(app, name):
+    """The role constant of a role's name as the scenarios write it."""
+    return getattr(app.a11y.pyatspi, "ROLE_" + name.upper().replace(" ", "_"))
 
 
 def cell_states(app, view):
@@ -1676,12 +1683,12 @@ def folder_focus(viewer, folder):
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
         tree = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "tree")
         here = os.path.basename(os.path.realpath(folder))
-        expect_soon(lambda: focused_role(app, dialog), "tree", "the focus in the dialog")
+        expect_soon(lambda: focused_role(app, dialog), role_named(app, "tree"), "the focus in the dialog")
         expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus")
         with_focus = cell_states(app, tree)
         focused, width = row_on_screen(app, session, tree, here)
         session.run(["xdotool", "key", "Tab"])
-        expect_soon(lambda: focused_role(app, dialog), "combo box", "the focus after a Tab")
+        expect_soon(lambda: focused_role(app, dialog), role_named(app, "combo box"), "the focus after a Tab")
         unfocused, _ = row_on_screen(app, session, tree, here)
         expect(unfocused.size, focused.size, "the current folder's row without the focus")
         changed = {(px, py) for px in range(focused.width) for py in range(focused.height)
@@ -1708,10 +1715,10 @@ def folder_focus(viewer, folder):
                "the other folders' states")
         for role in ("push button", "push button"):
             session.run(["xdotool", "key", "Tab"])
-            expect_soon(lambda: focused_role(app, dialog), role, "the focus after a Tab")
+            expect_soon(lambda: focused_role(app, dialog), role_named(app, role), "the focus after a Tab")
             expect(focused_cells(app, tree), [], "the folder list's focused cells with the focus on a button")
         session.run(["xdotool", "key", "Tab"])
-        expect_soon(lambda: focused_role(app, dialog), "tree", "the focus back on the folder list")
+        expect_soon(lambda: focused_role(app, dialog), role_named(app, "tree"), "the focus back on the folder list")
         expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus back")
         app.click("Select", dialog)
         wait_until(lambda: not app.shown(DIALOG), "the dialog to hide")
