@@ -65,6 +65,11 @@ function(quillmark_windows_resources target)
         OBJECT_DEPENDS "${QUILLMARK_ICON};${QUILLMARK_MANIFEST}")
     target_sources(${target} PRIVATE ${folder}/${target}.rc)
     add_dependencies(${target} quillmark_windows_icon)
-    # The same sources give the same program: no link time in the PE header.
+    # The same sources give the same program: no link time in the PE header,
+    # and the import table in the same order wherever Qt lies.
     target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+    if(QUILLMARK_QT_PREFIX)
+        set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
+            "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows/link-qt-relative;${QUILLMARK_QT_PREFIX}")
+    endif()
 endfunction()
