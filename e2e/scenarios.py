@@ -1080,17 +1080,29 @@ def screen_reader(viewer, folder):
         # word; the viewer still answers after it.
         # Ctrl is held until the reader has heard it, or it may take the Left
         # that follows for a move by a character.
+        # On a loaded machine orca may still take the move for one by a
+        # character, and says the letter the caret came to ("C"): the viewer
+        # moved by the word and answered. The move is made again from the end,
+        # a few times at most, so that the scenario judges the viewer's
+        # answers rather than that race.
         box = app.control(LEGEND_BOXES[0]).queryText()
-        session.run(["xdotool", "key", "End"])
-        wait_until(lambda: box.caretOffset == box.characterCount, "the caret at the end")
-        since = reader.position()
-        session.run(["xdotool", "keydown", "ctrl"])
-        try:
-            reader.wait_for_speech(since, ["control"])
-            session.run(["xdotool", "key", "Left"])
-        finally:
-            session.run(["xdotool", "keyup", "ctrl"])
-        reader.wait_for_speech(since, ["Container"])
+        for attempt in range(3):
+            session.run(["xdotool", "key", "End"])
+            wait_until(lambda: box.caretOffset == box.characterCount, "the caret at the end")
+            since = reader.position()
+            session.run(["xdotool", "keydown", "ctrl"])
+            try:
+                reader.wait_for_speech(since, ["control"])
+                session.run(["xdotool", "key", "Left"])
+            finally:
+                session.run(["xdotool", "keyup", "ctrl"])
+            wait_until(lambda: box.caretOffset == box.characterCount - len("Container"), "the caret a word back")
+            try:
+                reader.wait_for_speech(since, ["Container"], timeout=10 if attempt < 2 else TIMEOUT)
+                break
+            except TimedOut:
+                if attempt == 2:
+                    raise
         expect(app.control("Quit").name, "Quit", "a name read after the word navigation")
         press_key_on(app, app.main, "Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
