@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -567,18 +568,22 @@ void PictureLoaderTest::systemFaults_data()
         << "de_DE.ISO-8859-1"
         << readError.arg("%1", QString::fromUtf8("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar"));
     // The file is looked at three times: by its name before it is opened,
-    // through its descriptor once it is, and when its size is checked.
-    QTest::newRow("EIO on the look by name") << "newfstatat:error=EIO:when=1"
+    // through its descriptor once it is, and when its size is checked. Which
+    // call of the stat family makes each look is the C library's choice (glibc
+    // 2.39 and later look through a descriptor with fstat, before them with
+    // newfstatat), so these rows name the look as "look", its number as when,
+    // and the test finds the call.
+    QTest::newRow("EIO on the look by name") << "look:error=EIO:when=1"
                                              << "C"
                                              << readError.arg("%1", "the system could not say what it is: "
                                                                     "Input/output error");
     QTest::newRow("ENOMEM on the look at the opened file")
-        << "newfstatat:error=ENOMEM:when=2"
+        << "look:error=ENOMEM:when=2"
         << "C" << readError.arg("%1", "the system could not say what the opened file is: Cannot allocate memory");
-    QTest::newRow("EIO on the size") << "newfstatat:error=EIO:when=3"
+    QTest::newRow("EIO on the size") << "look:error=EIO:when=3"
                                      << "C" << readError.arg("%1", "its size could not be read: Input/output error");
     QTest::newRow("ENOMEM on the size, in German, in ISO-8859-1")
-        << "newfstatat:error=ENOMEM:when=3"
+        << "look:error=ENOMEM:when=3"
         << "de_DE.ISO-8859-1"
         << readError.arg("%1", QString::fromUtf8("its size could not be read: Nicht gen\u00fcgend Hauptspeicher "
                                                  "verf\u00fcgbar"));
@@ -588,17 +593,17 @@ void PictureLoaderTest::systemFaults_data()
     QTest::newRow("EINTR on the first read") << "read:error=EINTR:when=1"
                                              << "C"
                                              << "loaded 7x5";
-    QTest::newRow("EINTR on the look by name") << "newfstatat:error=EINTR:when=1"
+    QTest::newRow("EINTR on the look by name") << "look:error=EINTR:when=1"
                                                << "C"
                                                << "loaded 7x5";
-    QTest::newRow("EINTR on the look at the opened file") << "newfstatat:error=EINTR:when=2"
+    QTest::newRow("EINTR on the look at the opened file") << "look:error=EINTR:when=2"
                                                           << "C"
                                                           << "loaded 7x5";
-    QTest::newRow("EINTR on the size") << "newfstatat:error=EINTR:when=3"
+    QTest::newRow("EINTR on the size") << "look:error=EINTR:when=3"
                                        << "C"
                                        << "loaded 7x5";
     // Made again for as long as signals interrupt it.
-    QTest::newRow("EINTR on the look by name and its next two tries") << "newfstatat:error=EINTR:when=1..3"
+    QTest::newRow("EINTR on the look by name and its next two tries") << "look:error=EINTR:when=1..3"
                                                                       << "C"
                                                                       << "loaded 7x5";
 }
@@ -630,6 +635,52 @@ PictureLoaderTest::LocaleMade PictureLoaderTest::makeLocale(const QString &local
     }
     return LocaleMade::Made;
 }
+
+namespace {
+
+// The calls of the stat family that a child loading ranCases.bmp makes on
+// the file, in order, as strace sees them; empty where it saw none.
+QStringList statCalls(const QString &strace, const QProcessEnvironment &environment, const QString &folder,
+                      const QString &trace)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder);
+    child.start(strace, {"-f", "-qq", "-o", trace, "-P", "ranCases.bmp", "-P", folder + "/ranCases.bmp", "-e",
+                         "trace=%%stat", "--", QCoreApplication::applicationFilePath(), "--load", "ranCases.bmp"});
+    if (!child.waitForFinished(60000))
+        return {};
+    QFile lines(trace);
+    if (!lines.open(QIODevice::ReadOnly))
+        return {};
+    QStringList calls;
+    static const QRegularExpression call(QStringLiteral("^(?:\\d+ +)?(\\w+)\\("));
+    for (const QByteArray &line : lines.readAll().split('\n')) {
+        const QRegularExpressionMatch found = call.match(QString::fromUtf8(line));
+        if (found.hasMatch())
+            calls << found.captured(1);
+    }
+    return calls;
+}
+
+// A fault on the nth look at the file ("look:error=EIO:when=2", or
+// "when=1..3" for that look and the tries after it) as the call that makes
+// it: "newfstatat:error=EIO:when=2" where every look is a newfstatat.
+QString faultOnLook(const QString &fault, const QStringList &calls)
+{
+    const QString when = fault.section(QStringLiteral(":when="), 1);
+    const int first = when.section(QStringLiteral(".."), 0, 0).toInt();
+    const int last = when.contains(QStringLiteral("..")) ? when.section(QStringLiteral(".."), 1).toInt() : first;
+    if (first < 1 || first > calls.size())
+        return {};
+    const QString name = calls.at(first - 1);
+    const auto occurrence = calls.mid(0, first).count(name);
+    const QString occurrences = last == first ? QString::number(occurrence)
+                                              : QStringLiteral("%1..%2").arg(occurrence).arg(occurrence + last - first);
+    return name + fault.section(QStringLiteral(":when="), 0, 0).mid(4) + QStringLiteral(":when=") + occurrences;
+}
+
+} // namespace
 
 void PictureLoaderTest::systemFaults()
 {
@@ -668,6 +719,13 @@ void PictureLoaderTest::systemFaults()
     // it saw.
     if (AddressSanitized)
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+
+    if (fault.startsWith(QLatin1String("look:"))) {
+        const QStringList calls = statCalls(strace, environment, folder, m_dir.filePath("looks.trace"));
+        QVERIFY2(calls.size() == 3, qPrintable("the looks at the file: " + calls.join(' ')));
+        fault = faultOnLook(fault, calls);
+        QVERIFY(!fault.isEmpty());
+    }
 
     const QString file = folder + "/ranCases.bmp";
     QProcess child;
