@@ -1107,7 +1107,11 @@ def screen_reader(viewer, folder):
         press_key_on(app, app.main, "Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
-        reader.wait_for_speech(0, ["Folder"])
+        # The focus is on the folder list: orca 43 says the list ("Folder"),
+        # orca 48 the folder under its cursor, the current one.
+        here = os.path.basename(os.path.realpath(folder))
+        wait_until(lambda: any(said in reader.said_since(0) for said in ("Folder", here)),
+                   "the screen reader to say the folder list or the current folder")
 
         since = reader.position()
         press_key_on(app, dialog, "Select")
@@ -1586,6 +1590,16 @@ def dialog_lists(viewer, folder):
         headers = [c.name for c in app.a11y.children(tree)[:8] if c.getRoleName() == "table column header"]
         expect(headers, ["Name"], "the folder list's column headers")
         expect(tree.description, "Current folder: " + os.path.realpath(folder), "the folder list's description")
+        # A screen reader takes the focus into a tree to the cell it says is
+        # selected: the current folder's. (Qt 6.4's trees tell no selection.)
+        try:
+            selection = tree.querySelection()
+        except NotImplementedError:
+            selection = None
+        if selection is not None:
+            expect(selection.nSelectedChildren, 1, "the folder list's selected cells")
+            expect(selection.getSelectedChild(0).name, os.path.basename(os.path.realpath(folder)),
+                   "the folder list's selected cell")
         combo = next(o for o in app.a11y.descendants(dialog) if o.getRoleName() == "combo box")
         expect(combo.description, "Drive chosen: " + combo.name, "the drive list's description")
         expect(bool(combo.name), True, "the drive list's name, its value")

@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #endif
 
@@ -581,6 +582,33 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TextRange &range)
     return argument;
 }
 
+// Where the toolkit puts its objects on the accessibility bus.
+constexpr char ObjectsPath[] = "/org/a11y/atspi/accessible";
+
+// An object on the bus as another is told of it: the connection it is on and
+// its path.
+struct ObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
 // Assistive tools reach the program through the accessibility bus, where the
 // toolkit answers for every object: for those whose interfaces the program
 // makes, and for those the toolkit makes itself (the drop-down's list, the
@@ -611,6 +639,9 @@ public:
     {
         if (message.interface() == QLatin1String("org.a11y.atspi.Accessible")
             && message.member() == QLatin1String("GetState") && answerCellState(message, connection))
+            return true;
+        if (message.interface() == QLatin1String("org.a11y.atspi.Selection")
+            && message.member() == QLatin1String("GetSelectedChild") && answerSelectedCell(message, connection))
             return true;
         if (message.interface() == QLatin1String("org.a11y.atspi.Text")) {
             const QString member = message.member();
@@ -710,6 +741,40 @@ private:
             state.selectable = state.focusable = false;
         }
         return connection.send(message.createReply(QVariant::fromValue(busStates(state, cell->role()))));
+    }
+
+    // The toolkit (6.8) tells a tree's selected cell by the item's row among
+    // its siblings, so that the folder list names a cell of another folder
+    // (the first folders of the root), which a screen reader then takes the
+    // focus to and says nothing of. The selected cell is told here as the one
+    // that stands where the view draws the selected item; where none does
+    // (the item is scrolled out of sight), the toolkit answers.
+    bool answerSelectedCell(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        QAccessibleInterface *table = objectAt(message.path());
+        const auto *view = table ? qobject_cast<const QAbstractItemView *>(table->object()) : nullptr;
+        const QList<QVariant> arguments = message.arguments();
+        if (!view || !view->selectionModel() || arguments.size() != 1)
+            return false;
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        const int which = arguments.at(0).toInt();
+        if (which < 0 || which >= selected.size())
+            return false;
+        const QRect drawn = view->visualRect(selected.at(which));
+        if (drawn.isEmpty())
+            return false;
+        const QRect onScreen(view->viewport()->mapToGlobal(drawn.topLeft()), drawn.size());
+        const int cells = table->childCount();
+        for (int index = 0; index < cells; ++index) {
+            QAccessibleInterface *cell = table->child(index);
+            if (!cell || cell->object() || cell->rect() != onScreen)
+                continue;
+            const QString path =
+                QStringLiteral("%1/%2").arg(QLatin1String(ObjectsPath)).arg(QAccessible::uniqueId(cell));
+            const ObjectReference reference{connection.baseService(), QDBusObjectPath(path)};
+            return connection.send(message.createReply(QVariant::fromValue(reference)));
+        }
+        return false;
     }
 
     // The states a cell can have, as the bus numbers them, in two words.
@@ -876,12 +941,11 @@ private:
 };
 
 // The toolkit's connection to the accessibility bus goes by this name, and
-// its objects by this path. The path is the bus protocol's, but the name is
+// its objects by ObjectsPath. The path is the bus protocol's, but the name is
 // the toolkit's own and no release promises it, so a guard that cannot stand
 // where it should says so, and a test (tst_accessibilitybus) fails, rather
 // than leave the requests behind a modal box unchecked.
 constexpr char BusConnection[] = "a11y";
-constexpr char ObjectsPath[] = "/org/a11y/atspi/accessible";
 
 bool guardBus()
 {
@@ -895,6 +959,7 @@ bool guardBus()
         return false;
     qDBusRegisterMetaType<TextRange>();
     qDBusRegisterMetaType<QList<TextRange>>();
+    qDBusRegisterMetaType<ObjectReference>();
     auto *guard = new BusGuard(toolkit);
     bus.unregisterObject(path);
     if (bus.registerVirtualObject(path, guard, QDBusConnection::SubPath))
