@@ -673,7 +673,7 @@ QString faultOnLook(const QString &fault, const QStringList &calls)
     const int last = when.contains(QStringLiteral("..")) ? when.section(QStringLiteral(".."), 1).toInt() : first;
     if (first < 1 || first > calls.size())
         return {};
-    const QString name = calls.at(first - 1);
+    const QString &name = calls.at(first - 1);
     const auto occurrence = calls.mid(0, first).count(name);
     const QString occurrences = last == first ? QString::number(occurrence)
                                               : QStringLiteral("%1..%2").arg(occurrence).arg(occurrence + last - first);
