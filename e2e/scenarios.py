@@ -1663,6 +1663,20 @@ def focused_cells(app, view):
     return sorted(name for name, states in cell_states(app, view).items() if "focused" in states)
 
 
+def states_with(app, view, name):
+    """The states of a view's cells, read again until the cell of the given
+    name is among them: a cell read while the folder list reads its folders
+    anew is left out."""
+    found = [{}]
+
+    def read():
+        found[0] = cell_states(app, view)
+        return name in found[0]
+
+    wait_until(read, f"the states of the cell {name!r}")
+    return found[0]
+
+
 def row_on_screen(app, session, view, name):
     """The picture of a list's row of the given name, where it stands on a
     settled screen, and the list's width. The folder list shows the temporary
@@ -1711,7 +1725,7 @@ def folder_focus(viewer, folder):
         here = os.path.basename(os.path.realpath(folder))
         expect_soon(lambda: focused_role(app, dialog), role_named(app, "tree"), "the focus in the dialog")
         expect_soon(lambda: focused_cells(app, tree), [here], "the folder list's focused cells with its focus")
-        with_focus = cell_states(app, tree)
+        with_focus = states_with(app, tree, here)
         focused, width = row_on_screen(app, session, tree, here)
         session.run(["xdotool", "key", "Tab"])
         expect_soon(lambda: focused_role(app, dialog), role_named(app, "combo box"), "the focus after a Tab")
@@ -1732,7 +1746,7 @@ def folder_focus(viewer, folder):
         print(f"the folder list's focus mark spans {span} of the row's {focused.width} pixels")
         if span < width // 4 or len(marked) < span:
             raise AssertionError(f"the folder list's focus mark spans {span} pixels with {len(marked)} of them")
-        without_focus = cell_states(app, tree)
+        without_focus = states_with(app, tree, here)
         expect(without_focus[here], with_focus[here] - {"focused"}, "the current folder's other states")
         # The folders beside the current one come and go as other programs
         # use the temporary folder.
