@@ -3,6 +3,7 @@
 
 #include "controls/frame.h"
 
+#include "controls/layout.h"
 #include "controls/twips.h"
 
 #include <QPainter>
@@ -20,6 +21,8 @@ constexpr int CaptionGapTwips = 30;
 Frame::Frame(QWidget *parent)
     : QGroupBox(parent)
 {
+    // The caption is drawn on the frame's own ground, which breaks the line.
+    layout::keepLegible(this, {{QPalette::Window, QPalette::WindowText}});
 }
 
 void Frame::paintEvent(QPaintEvent * /*event*/)

@@ -3,7 +3,10 @@
 
 #include "controls/layout.h"
 
-#include <QPalette>
+#include <QEvent>
+#include <QList>
+#include <QMetaObject>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +84,93 @@ QColor legibleGreyOn(const QColor &ground, const QColor &grey)
 
 namespace layout {
 
+namespace {
+
+// Watches a control's palette and puts its text colours right where they do
+// not read. A style sheet sets the palette when the control is polished, so
+// the colours are only known after that, and again after every change.
+class LegibleText : public QObject
+{
+public:
+    LegibleText(QWidget *control, std::initializer_list<TextOnGround> texts)
+        : QObject(control)
+        , m_control(control)
+        , m_texts(texts)
+    {
+        correct();
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        // The correction's own change comes back here and finds nothing to do.
+        if (event->type() == QEvent::PaletteChange)
+            correct();
+        return false;
+    }
+
+private:
+    [[nodiscard]] static bool underStyleSheet(const QWidget *control)
+    {
+        return control->style()->inherits("QStyleSheetStyle");
+    }
+
+    void correct()
+    {
+        QPalette palette = m_control->palette();
+        std::optional<QColor> corrected;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (const TextOnGround &pair : m_texts) {
+                const QColor text = palette.color(group, pair.text);
+                const QColor legible = legibleOn(palette.color(group, pair.ground), text);
+                if (legible != text) {
+                    palette.setColor(group, pair.text, legible);
+                    corrected = corrected.value_or(legible);
+                }
+            }
+        }
+        if (!corrected)
+            return;
+        if (!underStyleSheet(m_control)) {
+            m_control->setPalette(palette);
+            return;
+        }
+        // A style sheet's colour is taken anew from its rules whenever the
+        // toolkit's own controls draw, whatever the palette says, so the
+        // colour goes into a sheet of the control's own, which outranks the
+        // application's. Not at once: the sheet's own change is under way.
+        m_sheetColour = *corrected;
+        if (!m_sheetPending) {
+            m_sheetPending = true;
+            QMetaObject::invokeMethod(this, &LegibleText::applySheet, Qt::QueuedConnection);
+        }
+    }
+
+    void applySheet()
+    {
+        m_sheetPending = false;
+        // For the control alone: a sheet without a selector would colour the
+        // text of every control inside it too.
+        const QString sheet =
+            QStringLiteral("*[objectName=\"%1\"] { color: %2; }").arg(m_control->objectName(), m_sheetColour.name());
+        // The same sheet again would not read any better.
+        if (sheet != m_control->styleSheet())
+            m_control->setStyleSheet(sheet);
+    }
+
+    QWidget *const m_control;
+    const QList<TextOnGround> m_texts;
+    QColor m_sheetColour;
+    bool m_sheetPending = false;
+};
+
+} // namespace
+
+void keepLegible(QWidget *control, std::initializer_list<TextOnGround> texts)
+{
+    new LegibleText(control, texts);
+}
+
 void apply(QWidget *control, const ControlSpec &row)
 {
     control->setObjectName(row.name);
@@ -92,14 +182,12 @@ void apply(QWidget *control, const ControlSpec &row)
         QPalette palette = control->palette();
         palette.setColor(QPalette::Window, ground);
         palette.setColor(QPalette::Button, ground);
-        // The layout fixes the ground, which the palette's text colour was
-        // not chosen for: under a dark palette it is light, as the ground may be.
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::ButtonText})
-                palette.setColor(group, text, legibleOn(ground, palette.color(group, text)));
-        }
         control->setPalette(palette);
         control->setAutoFillBackground(true);
+        // The layout fixes the ground, which neither the palette's text colour
+        // nor a style sheet's was chosen for: under a dark palette it is
+        // light, as the ground may be.
+        keepLegible(control, {{QPalette::Window, QPalette::WindowText}, {QPalette::Button, QPalette::ButtonText}});
     }
     control->lower();
 }

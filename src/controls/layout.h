@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QWidget>
 
 #include <initializer_list>
@@ -52,10 +53,26 @@ struct ControlSpec
 
 namespace layout {
 
+// A ground that a control draws and the text it draws on it, as roles of its
+// palette.
+struct TextOnGround
+{
+    QPalette::ColorRole ground;
+    QPalette::ColorRole text;
+};
+
+// Keeps a control's text legible on its grounds: now and whenever its palette
+// changes (a style sheet sets every control's text colour, whatever its
+// ground; the application's palette changes), each text colour that would
+// stand at less than 4.5:1 on its ground becomes black or white, whichever
+// stands out more. A colour that reads is left as it is.
+void keepLegible(QWidget *control, std::initializer_list<TextOnGround> texts);
+
 // Names, places and dresses a control per its row and puts it below its
 // siblings created before it, so that a table written topmost first gives the
 // stacking order it lists. A control given a ground of its own keeps the
-// palette's text colour only where it reads on that ground.
+// palette's or the style sheet's text colour only where it reads on that
+// ground.
 void apply(QWidget *control, const ControlSpec &row);
 
 // Sets the order in which Tab moves the focus through the controls, first to

@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -147,6 +148,8 @@ private slots:
     void dialogListsSayWhatIsChosen();
     void captionsReadOnTheirGrounds_data();
     void captionsReadOnTheirGrounds();
+    void captionsReadUnderAStyleSheet_data();
+    void captionsReadUnderAStyleSheet();
     void focusMarkStandsOut_data();
     void focusMarkStandsOut();
     void actionsAreAnnounced_data();
@@ -926,6 +929,92 @@ void AccessibilityTest::captionsReadOnTheirGrounds()
           qPrintable(ground.name()), most);
     QVERIFY2(contrast(text, ground) >= 4.5, qPrintable(text.name()));
     QVERIFY2(most >= 4.5, qPrintable(QString::number(most)));
+}
+
+// Under an application style sheet, which sets the text colour of every
+// control whatever its ground, each caption that the program draws on a ground
+// of its own (the legend, its text boxes, the frames' captions, the coloured
+// buttons, the dialog's white labels) still stands at 4.5:1 or more against the
+// ground it is drawn on, as drawn. The ground is what most of the caption's box
+// shows, the caption the pixel that stands out most from it.
+void AccessibilityTest::captionsReadUnderAStyleSheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("control");
+    // The sheet's own text colour, where it reads and so is kept.
+    QTest::addColumn<QColor>("kept");
+    const QString white = QStringLiteral("* { color: white; }");
+    // A dark theme's sheet that darkens the windows and the text boxes and
+    // lightens all text, leaving the program's own grounds as they are.
+    const QString dark = QStringLiteral("QWidget { color: #e8e8e8; } Form, QLineEdit { background-color: #2b2b2b; }");
+    for (const char *control : {"lblLegend", "Text1(0)", "Text1(3)", "frmCtrlPannel", "Frame1", "Frame2", "cmdLoad(0)",
+                                "Command1(0)", "Command2", "Command3", "Label1", "Label2", "form3 Frame1"}) {
+        const QString name = QString::fromLatin1(control);
+        QTest::addRow("white text, %s", control) << white << name << QColor();
+        const bool textBox = name.startsWith(QLatin1String("Text1"));
+        QTest::addRow("dark, %s", control) << dark << name << (textBox ? QColor(0xE8, 0xE8, 0xE8) : QColor());
+    }
+}
+
+void AccessibilityTest::captionsReadUnderAStyleSheet()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, control);
+    QFETCH(QColor, kept);
+    qApp->setStyleSheet(sheet);
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Form1 main;
+    form3 dialog;
+    main.show();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QLatin1String dialogs("form3 ");
+    QWidget *found = control.startsWith(dialogs) ? dialog.findChild<QWidget *>(control.mid(dialogs.size()))
+                                                 : main.findChild<QWidget *>(control);
+    // The dialog's labels have names of their own.
+    if (!found)
+        found = dialog.findChild<QWidget *>(control);
+    QVERIFY(found);
+
+    // The caption's box: a frame's caption in its top line, 120 twips from its
+    // left; inside the edge of a button, a text box or a label otherwise.
+    QRect box = found->rect().adjusted(4, 4, -4, -4);
+    if (auto *frame = qobject_cast<QGroupBox *>(found)) {
+        const QFontMetrics metrics = frame->fontMetrics();
+        box = QRect(8, 0, metrics.horizontalAdvance(frame->title()), metrics.height());
+    } else if (control == QLatin1String("lblLegend")) {
+        box = QRect(0, 0, 80, 22);
+    }
+    QColor ground;
+    QColor caption;
+    const auto drawn = [&] {
+        const QImage shown = found->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                ++counts[shown.pixel(x, y) & RGB_MASK];
+        }
+        ground = QColor(
+            std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first);
+        caption = ground;
+        for (const auto &[pixel, count] : counts) {
+            if (contrast(QColor(pixel), ground) > contrast(caption, ground))
+                caption = QColor(pixel);
+        }
+        return contrast(caption, ground);
+    };
+    // A correction may come a moment after the sheet.
+    const bool legible = QTest::qWaitFor([&drawn] { return drawn() >= 4.5; });
+    const double ratio = contrast(caption, ground);
+    qInfo("%s: caption %s on %s, drawn at %.2f:1", qPrintable(control), qPrintable(caption.name()),
+          qPrintable(ground.name()), ratio);
+    QVERIFY2(legible, qPrintable(QString::number(ratio)));
+    if (kept.isValid()) {
+        for (const auto &[drawnLevel, ownLevel] :
+             {std::pair{caption.red(), kept.red()}, {caption.green(), kept.green()}, {caption.blue(), kept.blue()}})
+            QVERIFY2(std::abs(drawnLevel - ownLevel) <= 2, qPrintable(caption.name()));
+    }
 }
 
 // The mark of the focused button: every pixel that focusing changes stands

@@ -104,6 +104,7 @@ void Form1::createControls()
     for (const int index : TextBoxStacking) {
         const LegendRow &row = rowOfTextBox(index);
         Text1.add(index, place<QLineEdit>(frmCtrlPannel, {elementName("Text1", index), {TextBoxLeft, row.top, 1935, 285}, LegendTextFont, row.text}));
+        layout::keepLegible(Text1[index], {{QPalette::Base, QPalette::Text}});
     }
     Frame1 = place<Frame>(frmCtrlPannel, {"Frame1", {120, 3600, 3495, 3135}, Arial12Bold, "Action:"});
     Frame2 = place<Frame>(frmCtrlPannel, {"Frame2", {240, 7200, 3255, 3855}, Arial12Bold, "Stats:"});
