@@ -500,7 +500,8 @@ def two_monitors(viewer, folder):
 def small_screen(viewer, folder):
     """On a 1366 by 768 screen at a scale of 2 the results window is taller than
     the screen: its title bar stays on the screen, at the top of the work area,
-    and it stands centred across; the dialog, which fits, stands centred.
+    and it stands centred across; the dialog, which fits, stands centred, and
+    its "Select" answers a click.
     (Most window managers then make the window as high as the screen.)"""
     write_views(folder)
     with Session(1366, 768) as session:
@@ -538,6 +539,15 @@ def small_screen(viewer, folder):
         expect(app.client(DIALOG)[2:], (852, 540), "the dialog's client area at scale 2")
         expect_soon(lambda: centred_in(session, DIALOG, area, scale=2), True,
                     f"the dialog centred in the work area {area} (its frame {session.frame_geometry(DIALOG)})")
+        # A click on "Select" where the screen shows it; the toolkit tells its
+        # places in its own, unscaled pixels.
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        x, y, width, height = app.a11y.extents(app.control("Select", dialog))
+        dialog_x, dialog_y, _, _ = app.a11y.extents(dialog)
+        left, top, _, _ = app.client(DIALOG)
+        session.click(left + (x - dialog_x + width // 2) * 2, top + (y - dialog_y + height // 2) * 2)
+        wait_until(lambda: not app.shown(DIALOG), "the dialog to hide after Select")
+        app.wait_for_stats(NOT_RUN, "the suite's statistics after Select")
         # "Quit" lies below the foot of this screen.
         perform(app.control("Quit"), "Press")
         app.wait_ended(0)
