@@ -5,137 +5,310 @@
 
 #include "controls/layout.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileIconProvider>
-#include <QFileSystemModel>
+#include <QFileInfo>
 #include <QPainter>
-#include <QScrollBar>
 
 #include <algorithm>
 
 namespace {
 
-// The folder and drive icons, looked up once, and a fixed type name. The model
-// asks for an icon and a type name for every entry of a folder each time the
-// folder changes; the toolkit's provider searches the icon theme and reads each
-// file's content type for them, which would keep a busy folder's list from
-// answering for seconds.
-class FolderIcons : public QFileIconProvider
+// Drive letters and Windows' folder names are the same in any case; elsewhere
+// the case tells names apart.
+constexpr Qt::CaseSensitivity NameCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+// The path of a folder in another: a root ("/", "C:/") ends in the separator.
+QString pathIn(const QString &parent, const QString &name)
+{
+    return parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
+}
+
+// A drive by its root, without the separator that only a root keeps ("C:").
+QString driveName(const QString &root)
+{
+    return root.size() > 1 && root.endsWith(QLatin1Char('/')) ? QDir::toNativeSeparators(root.chopped(1)) : root;
+}
+
+// Names in the order file managers show them: letters regardless of case,
+// numbers by their value ("suite2" before "suite10"), and names that only
+// differ in case always in the same order.
+class NameOrder
 {
 public:
-    FolderIcons()
-        : m_folder(QFileIconProvider::icon(QAbstractFileIconProvider::Folder))
-        , m_drive(QFileIconProvider::icon(QAbstractFileIconProvider::Drive))
+    NameOrder()
     {
+        m_collator.setNumericMode(true);
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     }
 
-    [[nodiscard]] QIcon icon(IconType type) const override { return type == Drive ? m_drive : m_folder; }
-    [[nodiscard]] QIcon icon(const QFileInfo &info) const override { return info.isRoot() ? m_drive : m_folder; }
-    // Every entry has a type name: the model leaves out of a folder's listing
-    // the entries read while it has none for them, so that the folders above
-    // the one the list opens at would show only part of their folders.
-    [[nodiscard]] QString type(const QFileInfo &info) const override
+    [[nodiscard]] bool operator()(const QString &left, const QString &right) const
     {
-        return info.isRoot() ? QStringLiteral("Drive") : QStringLiteral("Folder");
+        const int order = m_collator.compare(left, right);
+        return order != 0 ? order < 0 : left < right;
     }
 
 private:
-    const QIcon m_folder;
-    const QIcon m_drive;
-};
-
-// The folders by their names alone. The model's size, type and date columns
-// would be hidden from sight only, and still be read out by screen readers.
-class FolderNames : public QFileSystemModel
-{
-public:
-    using QFileSystemModel::QFileSystemModel;
-
-    [[nodiscard]] int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return std::min(QFileSystemModel::columnCount(parent), 1);
-    }
+    QCollator m_collator;
 };
 
 } // namespace
 
+struct FolderTree::Folder
+{
+    QString name;
+    QString path;
+    Folder *parent = nullptr;
+    int row = 0;
+    bool isDrive = false;
+    bool read = false;
+    std::vector<std::unique_ptr<Folder>> children;
+};
+
+FolderTree::FolderTree(QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_top(std::make_unique<Folder>())
+    , m_folderIcon(QFileIconProvider().icon(QAbstractFileIconProvider::Folder))
+    , m_driveIcon(QFileIconProvider().icon(QAbstractFileIconProvider::Drive))
+{
+}
+
+FolderTree::~FolderTree() = default;
+
+FolderTree::Folder *FolderTree::folderOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Folder *>(index.internalPointer()) : m_top.get();
+}
+
+QModelIndex FolderTree::indexOf(const Folder *folder) const
+{
+    if (folder == m_top.get())
+        return {};
+    return createIndex(folder->row, 0, folder);
+}
+
+QModelIndex FolderTree::index(int row, int column, const QModelIndex &parent) const
+{
+    const Folder *folder = folderOf(parent);
+    if (column != 0 || row < 0 || std::size_t(row) >= folder->children.size())
+        return {};
+    return createIndex(row, 0, folder->children[std::size_t(row)].get());
+}
+
+QModelIndex FolderTree::parent(const QModelIndex &child) const
+{
+    return child.isValid() ? indexOf(folderOf(child)->parent) : QModelIndex();
+}
+
+int FolderTree::rowCount(const QModelIndex &parent) const
+{
+    return parent.column() > 0 ? 0 : int(folderOf(parent)->children.size());
+}
+
+int FolderTree::columnCount(const QModelIndex &parent) const
+{
+    return parent.column() > 0 ? 0 : 1;
+}
+
+// Any folder may hold folders until it is opened, and keeps its branch mark
+// once opened, empty or unreadable, as the file system's own model shows it.
+bool FolderTree::hasChildren(const QModelIndex &parent) const
+{
+    return parent.column() <= 0;
+}
+
+QVariant FolderTree::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Folder *folder = folderOf(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return folder->name;
+    case Qt::DecorationRole:
+        return folder->isDrive ? m_driveIcon : m_folderIcon;
+    default:
+        return {};
+    }
+}
+
+QVariant FolderTree::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return tr("Name");
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags FolderTree::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool FolderTree::canFetchMore(const QModelIndex &parent) const
+{
+    return parent.column() <= 0 && !folderOf(parent)->read;
+}
+
+void FolderTree::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        readDrives();
+    else if (parent.column() == 0)
+        read(folderOf(parent));
+}
+
+QString FolderTree::filePath(const QModelIndex &index) const
+{
+    return index.isValid() ? folderOf(index)->path : QString();
+}
+
+void FolderTree::readDrives()
+{
+    if (m_top->read)
+        return;
+    m_top->read = true;
+    const QFileInfoList drives = QDir::drives();
+    if (drives.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, int(drives.size()) - 1);
+    for (const QFileInfo &drive : drives) {
+        auto folder = std::make_unique<Folder>();
+        folder->path = drive.absoluteFilePath();
+        folder->name = driveName(folder->path);
+        folder->parent = m_top.get();
+        folder->row = int(m_top->children.size());
+        folder->isDrive = true;
+        m_top->children.push_back(std::move(folder));
+    }
+    endInsertRows();
+}
+
+void FolderTree::read(Folder *folder)
+{
+    if (folder->read)
+        return;
+    folder->read = true;
+    // Symbolic links to folders are folders here, as they are to the user;
+    // an unreadable folder lists nothing.
+    QStringList names = QDir(folder->path).entryList(QDir::AllDirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end(), NameOrder());
+    beginInsertRows(indexOf(folder), 0, int(names.size()) - 1);
+    folder->children.reserve(std::size_t(names.size()));
+    for (const QString &name : std::as_const(names)) {
+        auto child = std::make_unique<Folder>();
+        child->name = name;
+        child->path = pathIn(folder->path, name);
+        child->parent = folder;
+        child->row = int(folder->children.size());
+        folder->children.push_back(std::move(child));
+    }
+    endInsertRows();
+}
+
+FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name)
+{
+    const NameOrder order;
+    auto &children = parent->children;
+    const auto at = std::lower_bound(children.begin(), children.end(), name,
+                                     [&order](const std::unique_ptr<Folder> &child, const QString &value) {
+                                         return order(child->name, value);
+                                     });
+    const int row = int(at - children.begin());
+    beginInsertRows(indexOf(parent), row, row);
+    auto child = std::make_unique<Folder>();
+    child->name = name;
+    child->path = pathIn(parent->path, name);
+    child->parent = parent;
+    Folder *added = children.insert(at, std::move(child))->get();
+    for (std::size_t next = std::size_t(row); next < children.size(); ++next)
+        children[next]->row = int(next);
+    endInsertRows();
+    return added;
+}
+
+QModelIndex FolderTree::reach(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (!QDir::isAbsolutePath(clean))
+        return {};
+    readDrives();
+    Folder *folder = nullptr;
+    for (const auto &drive : m_top->children) {
+        if (clean.startsWith(drive->path, NameCase) || (clean + QLatin1Char('/')).compare(drive->path, NameCase) == 0)
+            folder = drive.get();
+    }
+    if (!folder)
+        return {};
+    const QStringList names = clean.mid(folder->path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        read(folder);
+        const auto &children = folder->children;
+        const auto found = std::find_if(children.begin(), children.end(), [&name](const std::unique_ptr<Folder> &child) {
+            return child->name.compare(name, NameCase) == 0;
+        });
+        if (found != children.end()) {
+            folder = found->get();
+            continue;
+        }
+        // A hidden folder, or one made since its folder was read: shown
+        // since the user is on the way through it.
+        if (!QFileInfo(pathIn(folder->path, name)).isDir())
+            return {};
+        folder = addFolder(folder, name);
+    }
+    return indexOf(folder);
+}
+
 FolderList::FolderList(QWidget *parent)
     : QTreeView(parent)
+    , m_folders(new FolderTree(this))
 {
-    auto *folders = new FolderNames(this);
-    // One for every list, for the program's whole run: the models' reader
-    // threads use it until they end.
-    static auto *const icons = new FolderIcons;
-    folders->setIconProvider(icons);
-    folders->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
-    folders->setReadOnly(true);
-    folders->setRootPath(QString());
-    setModel(folders);
+    setModel(m_folders);
     setHeaderHidden(true);
     // Activation opens the folder, so the double-click must not also do it.
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeView::activated, this, &FolderList::toggleFolder);
-    // Folders read come in as rows, in batches, before and after the reader
-    // says their folder is done, and are sorted in place a moment later.
-    connect(folders, &QFileSystemModel::rowsInserted, this, &FolderList::keepStartInView);
-    connect(folders, &QFileSystemModel::layoutChanged, this, &FolderList::keepStartInView);
-    connect(folders, &QFileSystemModel::directoryLoaded, this, &FolderList::keepStartInView);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderList::describeCurrentFolder);
-    openAtCurrentFolder();
     describeCurrentFolder();
 }
 
 void FolderList::describeCurrentFolder()
 {
-    const QString folder = static_cast<QFileSystemModel *>(model())->filePath(currentIndex());
+    const QString folder = m_folders->filePath(currentIndex());
     setAccessibleDescription(folder.isEmpty()
                                  ? QStringLiteral("No folder open")
                                  : QStringLiteral("Current folder: %1").arg(QDir::toNativeSeparators(folder)));
 }
 
+// The folders are read when the list is first shown, not when it is made,
+// and once: shown again, the list is as the user left it.
+void FolderList::showEvent(QShowEvent *event)
+{
+    if (!m_opened) {
+        m_opened = true;
+        openAtCurrentFolder();
+    }
+    QTreeView::showEvent(event);
+}
+
 void FolderList::openAtCurrentFolder()
 {
-    auto *folders = static_cast<QFileSystemModel *>(model());
-    // The model finds the folders along the path at once; their other
-    // children come from its reader thread as they are read.
-    const QModelIndex start = folders->index(QDir::currentPath());
+    const QModelIndex start = m_folders->reach(QDir::currentPath());
     if (!start.isValid())
         return;
     for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())
         expand(above);
-    m_start = folders->filePath(start);
-    keepStartInView();
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_start.clear(); });
-}
-
-void FolderList::keepStartInView()
-{
-    if (m_start.isEmpty())
-        return;
-    const QModelIndex start = static_cast<QFileSystemModel *>(model())->index(m_start);
-    if (!start.isValid())
-        return;
-    if (currentIndex() != start)
-        setCurrentIndex(start);
+    setCurrentIndex(start);
     scrollTo(start);
-}
-
-void FolderList::keyPressEvent(QKeyEvent *event)
-{
-    m_start.clear();
-    QTreeView::keyPressEvent(event);
-}
-
-void FolderList::mousePressEvent(QMouseEvent *event)
-{
-    m_start.clear();
-    QTreeView::mousePressEvent(event);
-}
-
-void FolderList::wheelEvent(QWheelEvent *event)
-{
-    m_start.clear();
-    QTreeView::wheelEvent(event);
 }
 
 void FolderList::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

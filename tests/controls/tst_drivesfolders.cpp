@@ -7,10 +7,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(QList<MountedVolume>)
 
@@ -26,6 +30,10 @@ private slots:
     void driveChoice();
     void machineVolumes();
     void folderListOpensAtCurrentFolder();
+    void folderListOpensThroughHiddenFolders();
+    void folderNames();
+    void manyFolders();
+    void unreadableFolder();
 };
 
 void DrivesFoldersTest::driveChoice_data()
@@ -138,9 +146,9 @@ void DrivesFoldersTest::machineVolumes()
     }
 }
 
-// Deep below many folders, the current folder is still the one under the
-// cursor and in view once every folder above it has been read; and the list
-// leaves the process's current folder as it was.
+// Deep below many folders, the current folder is under the cursor and in
+// view as soon as the list is shown, every folder above it read by then; and
+// the list leaves the process's current folder as it was.
 void DrivesFoldersTest::folderListOpensAtCurrentFolder()
 {
     QTemporaryDir top;
@@ -157,23 +165,171 @@ void DrivesFoldersTest::folderListOpensAtCurrentFolder()
     list.resize(305, 126);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    auto *folders = qobject_cast<QFileSystemModel *>(list.model());
+    FolderTree *folders = list.folders();
     const QModelIndex current = list.currentIndex();
     QCOMPARE(folders->filePath(current), start);
     for (QModelIndex above = current.parent(); above.isValid(); above = above.parent())
         QVERIFY2(list.isExpanded(above), qPrintable(folders->filePath(above)));
-    // The eighty folders beside "suites" are read after the list opened and
-    // come in above it.
-    QUILLMARK_TRY_COMPARE_WITH_TIMEOUT(folders->rowCount(folders->index(top.path())), 81, 60000);
+    // The eighty folders beside "suites" are there, above it.
+    const QModelIndex topFolder = current.parent().parent();
+    QCOMPARE(folders->filePath(topFolder), top.path());
+    QCOMPARE(folders->rowCount(topFolder), 81);
+    QCOMPARE(current.parent().row(), 80);
     // In view from top to bottom; a folder this deep may well reach past the
     // list's right edge.
-    const auto startInView = [&list] {
-        const QRect row = list.visualRect(list.currentIndex());
-        return row.top() >= 0 && row.bottom() < list.viewport()->height();
-    };
-    QUILLMARK_TRY_VERIFY_WITH_TIMEOUT(startInView(), 60000);
+    const QRect row = list.visualRect(list.currentIndex());
+    QVERIFY(row.top() >= 0 && row.bottom() < list.viewport()->height());
     QCOMPARE(QDir::currentPath(), start);
     QVERIFY(QDir::setCurrent(before));
+}
+
+// A current folder inside hidden folders is reached through them, and only
+// they, of the hidden folders, are shown.
+void DrivesFoldersTest::folderListOpensThroughHiddenFolders()
+{
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QDir base(top.path());
+    QVERIFY(base.mkpath(QStringLiteral(".cache/suites")));
+    QVERIFY(base.mkpath(QStringLiteral(".cache/.old")));
+    QVERIFY(base.mkpath(QStringLiteral(".config")));
+    QVERIFY(base.mkpath(QStringLiteral("visible")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(base.filePath(QStringLiteral(".cache/suites"))));
+
+    FolderList list;
+    list.show();
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    FolderTree *folders = list.folders();
+    QCOMPARE(folders->filePath(list.currentIndex()), base.filePath(QStringLiteral(".cache/suites")));
+    const QModelIndex cache = list.currentIndex().parent();
+    QCOMPARE(folders->rowCount(cache), 1);
+    const QModelIndex topFolder = cache.parent();
+    QStringList names;
+    for (int row = 0; row < folders->rowCount(topFolder); ++row)
+        names << folders->index(row, 0, topFolder).data().toString();
+    QCOMPARE(names, (QStringList{".cache", "visible"}));
+}
+
+// A folder's subfolders by name, in the order a person sorts them; files,
+// hidden folders and links to nothing left out, links to folders kept;
+// names beyond ASCII shown as they are written. Each folder is read when it
+// is first opened, no sooner.
+void DrivesFoldersTest::folderNames()
+{
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QDir base(top.path());
+    for (const char *name : {"suite10", "Suite2", "suite1", "alpha", "Beta", "Prüfungen", "Ωmega 😀",
+                             ".hidden", "a/deeper"})
+        QVERIFY(base.mkpath(QString::fromUtf8(name)));
+    QFile file(base.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList expected{"a", "alpha", "Beta", "Prüfungen", "suite1", "Suite2", "suite10", "Ωmega 😀"};
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(base.filePath(QStringLiteral("alpha")), base.filePath(QStringLiteral("linked"))));
+    QVERIFY(QFile::link(base.filePath(QStringLiteral("gone")), base.filePath(QStringLiteral("dangling"))));
+    expected.insert(3, QStringLiteral("linked"));
+#endif
+
+    // In the C locale names are sorted by their characters' codes alone.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    FolderTree folders;
+    const QModelIndex folder = folders.reach(top.path());
+    QVERIFY(folder.isValid());
+    QCOMPARE(folders.filePath(folder), top.path());
+    QCOMPARE(folders.rowCount(folder), 0);
+    folders.fetchMore(folder);
+    QLocale::setDefault(before);
+    QStringList names;
+    for (int row = 0; row < folders.rowCount(folder); ++row)
+        names << folders.index(row, 0, folder).data().toString();
+    QCOMPARE(names, expected);
+
+    const QModelIndex a = folders.index(0, 0, folder);
+    QCOMPARE(folders.filePath(a), base.filePath(QStringLiteral("a")));
+    QVERIFY(folders.hasChildren(a));
+    QCOMPARE(folders.rowCount(a), 0);
+    QVERIFY(folders.canFetchMore(a));
+    folders.fetchMore(a);
+    QCOMPARE(folders.rowCount(a), 1);
+    QCOMPARE(folders.index(0, 0, a).data().toString(), QStringLiteral("deeper"));
+    QVERIFY(!folders.canFetchMore(a));
+}
+
+// A folder of many thousands of entries lists all its folders, in the order
+// of their numbers, and none of its files.
+void DrivesFoldersTest::manyFolders()
+{
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QDir base(top.path());
+    constexpr int Count = 1200;
+    for (int i = Count; i >= 1; --i) {
+        QVERIFY(base.mkdir(QStringLiteral("case%1").arg(i)));
+        QFile file(base.filePath(QStringLiteral("case%1.log").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    FolderTree folders;
+    const QModelIndex folder = folders.reach(top.path());
+    folders.fetchMore(folder);
+    QLocale::setDefault(before);
+    QCOMPARE(folders.rowCount(folder), Count);
+    for (int row = 0; row < Count; ++row)
+        QCOMPARE(folders.index(row, 0, folder).data().toString(), QStringLiteral("case%1").arg(row + 1));
+}
+
+// A folder the user may not read keeps its branch mark and opens on nothing,
+// and nothing below it is reached. Root reads every folder, so as root the
+// test runs again in a child without root's privilege.
+void DrivesFoldersTest::unreadableFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Permission bits are a POSIX system's.");
+#else
+    const QString given = qEnvironmentVariable("QUILLMARK_UNREADABLE_FOLDER");
+    QTemporaryDir top;
+    QString folder = given;
+    if (folder.isEmpty()) {
+        QVERIFY(top.isValid());
+        folder = top.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/inside")));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        if (::geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("Running as root without setpriv: a folder root cannot read cannot be made.");
+            QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ReadOther
+                                                          | QFileDevice::ExeOther));
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QUILLMARK_UNREADABLE_FOLDER"), folder);
+            child.setProcessEnvironment(environment);
+            child.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                  QCoreApplication::applicationFilePath(), "unreadableFolder"});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+            QVERIFY2(said.contains("PASS   : DrivesFoldersTest::unreadableFolder()"), said.constData());
+            return;
+        }
+    }
+    FolderTree folders;
+    const QModelIndex locked = folders.reach(folder);
+    QVERIFY(locked.isValid());
+    QVERIFY(folders.hasChildren(locked));
+    QVERIFY(folders.canFetchMore(locked));
+    folders.fetchMore(locked);
+    QCOMPARE(folders.rowCount(locked), 0);
+    QVERIFY(folders.hasChildren(locked));
+    QVERIFY(!folders.reach(folder + QStringLiteral("/inside")).isValid());
+#endif
 }
 
 QTEST_MAIN(DrivesFoldersTest)

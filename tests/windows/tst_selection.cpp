@@ -15,7 +15,6 @@
 #include "windows/main/form1.h"
 #include "windows/selection/form3.h"
 
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -55,27 +54,23 @@ int visibleDialogs()
     }));
 }
 
-QFileSystemModel &foldersOf(FolderList &list)
+FolderTree &foldersOf(FolderList &list)
 {
-    return *qobject_cast<QFileSystemModel *>(list.model());
+    return *list.folders();
 }
 
 // Opens the folders above path that are shut as a user would, down to path
 // itself, and leaves the cursor on it.
 bool browseTo(FolderList &list, const QString &path)
 {
-    QFileSystemModel &folders = foldersOf(list);
-    // The folders come in from a reader thread, and a busy folder above the
-    // path is read again at each change.
-    if (!QTest::qWaitFor([&] { return folders.index(path).isValid(); }, 60000))
+    FolderTree &folders = foldersOf(list);
+    const QModelIndex folder = folders.reach(path);
+    if (!folder.isValid())
         return false;
-    const QModelIndex folder = folders.index(path);
-    // Persistent, since the folders come in from a reader thread and are
-    // sorted meanwhile.
-    QList<QPersistentModelIndex> above;
+    QList<QModelIndex> above;
     for (QModelIndex step = folder; step.isValid(); step = step.parent())
         above.prepend(step);
-    for (const QPersistentModelIndex &step : above) {
+    for (const QModelIndex &step : above) {
         list.setCurrentIndex(step);
         if (!list.isExpanded(step))
             QTest::keyClick(&list, Qt::Key_Return);
@@ -90,7 +85,7 @@ bool browseTo(FolderList &list, const QString &path)
 void verifyOpenAtStart(const FolderList &list, const QString &start)
 {
     const QModelIndex current = list.currentIndex();
-    QCOMPARE(qobject_cast<const QFileSystemModel *>(list.model())->filePath(current), start);
+    QCOMPARE(list.folders()->filePath(current), start);
     for (QModelIndex above = current.parent(); above.isValid(); above = above.parent())
         QVERIFY2(list.isExpanded(above), qPrintable(above.data().toString()));
     QVERIFY(!list.isExpanded(current));
