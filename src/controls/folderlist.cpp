@@ -218,10 +218,9 @@ FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name)
 {
     const NameOrder order;
     auto &children = parent->children;
-    const auto at = std::lower_bound(children.begin(), children.end(), name,
-                                     [&order](const std::unique_ptr<Folder> &child, const QString &value) {
-                                         return order(child->name, value);
-                                     });
+    const auto at = std::lower_bound(
+        children.begin(), children.end(), name,
+        [&order](const std::unique_ptr<Folder> &child, const QString &value) { return order(child->name, value); });
     const int row = int(at - children.begin());
     beginInsertRows(indexOf(parent), row, row);
     auto child = std::make_unique<Folder>();
@@ -229,7 +228,7 @@ FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name)
     child->path = pathIn(parent->path, name);
     child->parent = parent;
     Folder *added = children.insert(at, std::move(child))->get();
-    for (std::size_t next = std::size_t(row); next < children.size(); ++next)
+    for (auto next = std::size_t(row); next < children.size(); ++next)
         children[next]->row = int(next);
     endInsertRows();
     return added;
@@ -252,9 +251,10 @@ QModelIndex FolderTree::reach(const QString &path)
     for (const QString &name : names) {
         read(folder);
         const auto &children = folder->children;
-        const auto found = std::find_if(children.begin(), children.end(), [&name](const std::unique_ptr<Folder> &child) {
-            return child->name.compare(name, NameCase) == 0;
-        });
+        const auto found =
+            std::find_if(children.begin(), children.end(), [&name](const std::unique_ptr<Folder> &child) {
+                return child->name.compare(name, NameCase) == 0;
+            });
         if (found != children.end()) {
             folder = found->get();
             continue;

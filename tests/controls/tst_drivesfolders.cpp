@@ -221,8 +221,8 @@ void DrivesFoldersTest::folderNames()
     QTemporaryDir top;
     QVERIFY(top.isValid());
     QDir base(top.path());
-    for (const char *name : {"suite10", "Suite2", "suite1", "alpha", "Beta", "Prüfungen", "Ωmega 😀",
-                             ".hidden", "a/deeper"})
+    for (const char *name :
+         {"suite10", "Suite2", "suite1", "alpha", "Beta", "Prüfungen", "Ωmega 😀", ".hidden", "a/deeper"})
         QVERIFY(base.mkpath(QString::fromUtf8(name)));
     QFile file(base.filePath(QStringLiteral("notes.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
