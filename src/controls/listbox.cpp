@@ -3,7 +3,7 @@
 
 #include "controls/listbox.h"
 
-#include "controls/accessibility.h"
+#include "controls/announcements.h"
 #include "controls/layout.h"
 
 #include <QStyledItemDelegate>

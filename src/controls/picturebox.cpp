@@ -3,7 +3,7 @@
 
 #include "controls/picturebox.h"
 
-#include "controls/accessibility.h"
+#include "controls/announcements.h"
 
 #include <QImage>
 #include <QMouseEvent>
