@@ -93,8 +93,8 @@ void Form::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // At a scale factor Qt 6.4 hands the window manager a window's unset base
     // size, (-1, -1), scaled to a negative one; fluxbox reads it unsigned and
-    // makes a window that it fits to the screen 65534 pixels square. The base
-    // size is made zero, its meaning, before the window is mapped.
+    // makes a window without a minimum size 65534 pixels square. The base size
+    // is made zero, its meaning, before the window is mapped.
     if (QWindow *window = windowHandle(); window && !window->baseSize().isValid())
         window->setBaseSize(QSize(0, 0));
     checkFrame();
