@@ -128,11 +128,12 @@ def expect_soon(read, expected, what):
 class Viewer:
     """The viewer started in a folder of fixtures, as a person starts it."""
 
-    def __init__(self, session, viewer, folder, extra_env=None, address_space=None):
-        """address_space: the most address space the viewer may take, in bytes."""
+    def __init__(self, session, viewer, folder, extra_env=None, address_space=None, arguments=()):
+        """address_space: the most address space the viewer may take, in bytes;
+        arguments: the viewer's command line after its name."""
         self.session = session
         limit = ["prlimit", f"--as={address_space}", "--"] if address_space else []
-        self.process = session.launch(limit + [viewer], folder, extra_env)
+        self.process = session.launch(limit + [viewer, *arguments], folder, extra_env)
         self.a11y = Accessible(os.path.basename(viewer))
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
@@ -1862,17 +1863,56 @@ def dark_palette(viewer, folder):
         print(f"the main window's ground: {hex_colour(window_ground)}")
         if contrast(window_ground, (0, 0, 0)) > 5:
             raise AssertionError(f"the palette is not dark: the window's ground is {hex_colour(window_ground)}")
-        roots = {MAIN: app.main, DIALOG: dialog}
-        for name, (title, (dl, dt, dr, db), ground) in DARK_CAPTIONS.items():
-            x, y, width, height = app.on_screen(app.control(name, roots[title]))
-            box = (x + dl, y + dt, x + dl + dr if dr > 0 else x + width + dr, y + dt + db if db > 0 else y + height + db)
-            pixels = [shot.getpixel((px, py)) for px in range(box[0], box[2]) for py in range(box[1], box[3])]
-            expect(max(set(pixels), key=pixels.count), ground, f"the ground of {name}")
-            caption = max(pixels, key=lambda colour: contrast(colour, ground))
-            ratio = contrast(caption, ground)
-            print(f"{name}: caption {hex_colour(caption)} on {hex_colour(ground)} at {ratio:.2f}:1")
-            if ratio < 4.5:
-                raise AssertionError(f"the caption of {name} stands at only {ratio:.2f}:1")
+        expect_captions_read(app, shot, {MAIN: app.main, DIALOG: dialog}, DARK_CAPTIONS)
+        app.click("Cancel", dialog)
+        app.wait_ended(0)
+
+
+def expect_captions_read(app, shot, roots, captions):
+    """Each caption stands at 4.5:1 or more against its ground in the shot:
+    the ground is what most of its box shows (and, where one is given, that
+    colour), the caption the pixel farthest from it."""
+    for name, (title, (dl, dt, dr, db), expected_ground) in captions.items():
+        x, y, width, height = app.on_screen(app.control(name, roots[title]))
+        box = (x + dl, y + dt, x + dl + dr if dr > 0 else x + width + dr, y + dt + db if db > 0 else y + height + db)
+        pixels = [shot.getpixel((px, py)) for px in range(box[0], box[2]) for py in range(box[1], box[3])]
+        ground = max(set(pixels), key=pixels.count)
+        if expected_ground is not None:
+            expect(ground, expected_ground, f"the ground of {name}")
+        caption = max(pixels, key=lambda colour: contrast(colour, ground))
+        ratio = contrast(caption, ground)
+        print(f"{name}: caption {hex_colour(caption)} on {hex_colour(ground)} at {ratio:.2f}:1")
+        if ratio < 4.5:
+            raise AssertionError(f"the caption of {name} stands at only {ratio:.2f}:1")
+
+
+# Captions on the program's own grounds under a style sheet that makes all
+# text white: those above, the frames' captions (on the frame's own ground, in
+# the top line from 120 twips on) and the legend's texts.
+SHEET_CAPTIONS = dict(DARK_CAPTIONS, **{
+    "Control Pannel": (MAIN, (8, 0, 40, 18), None),
+    "Action": (MAIN, (8, 0, 40, 18), None),
+    "Stats": (MAIN, (8, 0, 40, 18), None),
+    "Legend text: Level 1 Container": (MAIN, (3, 3, -3, -3), (0xFF, 0xFF, 0xFF)),
+    "Legend text: Passed Test Case": (MAIN, (3, 3, -3, -3), (0xFF, 0xFF, 0xFF)),
+})
+
+
+def style_sheet(viewer, folder):
+    """Started with a style sheet that sets every control's text white
+    (-stylesheet), the viewer draws each caption on a ground of its own at
+    4.5:1 or more against that ground, as measured from the framebuffer."""
+    write_views(folder)
+    sheet = os.path.join(folder, "white.qss")
+    with open(sheet, "w", encoding="ascii") as rules:
+        rules.write("* { color: white; }\n")
+    with Session() as session:
+        app = Viewer(session, viewer, folder, arguments=["-stylesheet", sheet])
+        app.click("Load Test Suite")
+        dialog = app.a11y.wait_for(DIALOG, "frame")
+        wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
+        wait_until(lambda: app.focused_name(dialog) is not None, "the dialog's focus")
+        expect_captions_read(app, settled_screen(session), {MAIN: app.main, DIALOG: dialog}, SHEET_CAPTIONS)
         app.click("Cancel", dialog)
         app.wait_ended(0)
 
