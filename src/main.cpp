@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/display.h"
+#include "app/limits.h"
 #include "app/session.h"
 #include "app/start.h"
 #include "app/startup.h"
@@ -10,11 +11,15 @@
 
 int main(int argc, char *argv[])
 {
-    app::session::prepare();
+    app::limits::keepThreadsSmall();
+    app::limits::watchStart();
+    app::session::nameRuntimeFolder();
+    app::session::leaveOutAbsentBus();
     app::display::choose();
     QApplication application(argc, argv);
     app::display::connected();
-    app::session::holdToolkitThreads();
+    app::session::toolkitStarted();
+    app::limits::holdToolkitThreads();
     app::startup::afterApplication();
     app::start();
 }

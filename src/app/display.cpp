@@ -3,6 +3,8 @@
 
 #include "app/display.h"
 
+#include "app/limits.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -88,9 +90,11 @@ QString tooFewColours(int depth)
 void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(unreachable()));
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
+        // The toolkit gives up the same way when it cannot load its window
+        // system's libraries for want of memory.
+        if (limits::memoryShort())
+            limits::stop("cannot start the viewer: there is not enough memory");
+        limits::stop(qPrintable(unreachable()));
     }
     if (!connecting()) {
         previousHandler()(type, context, text);

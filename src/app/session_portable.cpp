@@ -7,7 +7,15 @@
 // make or start.
 namespace app::session {
 
-void prepare()
+void nameRuntimeFolder()
+{
+}
+
+void toolkitStarted()
+{
+}
+
+void leaveOutAbsentBus()
 {
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/start.h"
 
+#include "app/limits.h"
+
 #include "controls/accessibility.h"
 #include "frame/application.h"
 #include "windows/main/form1.h"
@@ -95,6 +97,9 @@ void start()
         main->showMaximized();
     else
         main = std::make_unique<::Form1>(Form::Opening::Maximized);
+    // Set aside only now, so that the start has the memory to itself.
+    keepMemoryAside();
+    limits::startDone();
     endApplication(QApplication::exec());
 }
 

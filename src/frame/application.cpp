@@ -25,15 +25,19 @@ namespace app {
 
 namespace {
 
-// Memory kept aside from the start for the box that reports a failure: when
-// memory has run out, giving it back makes the room that the box is built in.
+// Memory kept aside for the box that reports a failure: when memory has run
+// out, giving it back makes the room that the box is built in.
 constexpr std::size_t MemoryKeptAside = std::size_t{16} * 1024 * 1024;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::unique_ptr<char[]> keptAside = std::make_unique_for_overwrite<char[]>(MemoryKeptAside);
+
+std::unique_ptr<char[]> &keptAside()
+{
+    static std::unique_ptr<char[]> memory;
+    return memory;
+}
 
 void giveBackMemoryKeptAside()
 {
-    keptAside.reset();
+    keptAside().reset();
 }
 
 // How wide a box must be for the window manager to draw its whole caption with
@@ -107,6 +111,12 @@ void showMessageBox(const QString &text, QMessageBox::Icon icon)
 }
 
 } // namespace
+
+void keepMemoryAside()
+{
+    if (!keptAside())
+        keptAside().reset(new (std::nothrow) char[MemoryKeptAside]);
+}
 
 void endApplication(int exitStatus)
 {

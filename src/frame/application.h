@@ -23,6 +23,11 @@ inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
 // process; nothing is asked and no window reacts to being closed.
 [[noreturn]] void endApplication(int exitStatus = 0);
 
+// Sets memory aside for the box of the failure rule, which gives it back
+// before it builds the box, so that a box still shows when memory has run out.
+// Without the room for it, the program runs without it.
+void keepMemoryAside();
+
 // The failure rule: reports a failure that stopped a handler in a modal box
 // captioned appTitle and, once the box is dismissed, ends with status 1.
 [[noreturn]] void fail(const QString &message);
