@@ -2132,6 +2132,104 @@ def _descendants(pid):
     return found
 
 
+def _as_another_user():
+    """The command that runs a program as an ordinary user with no folders of
+    its own (root, who runs the tests here, is held to no process limit and
+    has a private home)."""
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+
+
+def _quit_by_click(session, process, what):
+    x, y, _, _ = session.client_geometry(MAIN)
+    quit_left, quit_top, quit_width, quit_height = MAIN_CONTROLS["Quit"]
+    wait_until(lambda: session.answers_ping(MAIN), f"the viewer to answer {what}")
+    session.click(x + quit_left + quit_width // 2, y + quit_top + quit_height // 2)
+    expect(process.wait(timeout=30), 0, f"exit status after Quit {what}")
+
+
+@needs("setpriv")
+def no_runtime_folder(viewer, folder):
+    """Started where no runtime folder will do (none named, none in /run/user,
+    a home folder that others may enter) or where the one named is missing,
+    the viewer comes up, says nothing, makes nothing in the temporary folder
+    and does not make the folder named; "Quit" ends it."""
+    write_views(folder)
+    user = _as_another_user()
+    uid = os.geteuid() if not user else int(subprocess.run(["id", "-u", "nobody"], capture_output=True, text=True,
+                                                         check=True).stdout)
+    if os.path.exists(f"/run/user/{uid}"):
+        raise Unavailable(f"/run/user/{uid} is there, so the viewer has a runtime folder")
+    os.chmod(folder, 0o755)
+    scratch = tempfile.mkdtemp(prefix="quillmark-runtime-")
+    try:
+        temporary, home = os.path.join(scratch, "tmp"), os.path.join(scratch, "home")
+        missing = os.path.join(scratch, "missing")
+        for made in (temporary, home):
+            os.mkdir(made)
+            os.chmod(made, 0o777 if made == temporary else 0o755)
+        os.chmod(scratch, 0o755)
+        cases = (("with no runtime folder named", None), ("with a missing runtime folder named", missing))
+        with Session() as session:
+            for what, runtime in cases:
+                process = session.launch(user + [viewer], folder,
+                                         {"XDG_RUNTIME_DIR": runtime, "TMPDIR": temporary, "HOME": home,
+                                          "DBUS_SESSION_BUS_ADDRESS": None, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None})
+                wait_until(lambda: MAIN in session.windows() or process.poll() is not None, f"the window {what}")
+                expect(process.poll(), None, f"the viewer running {what}")
+                _quit_by_click(session, process, what)
+                expect(output_lines(process), [], f"what the viewer said {what}")
+                expect(os.listdir(temporary), [], f"what the viewer made in the temporary folder {what}")
+                expect(os.listdir(home), [], f"what the viewer made in the home folder {what}")
+                expect(os.path.exists(missing), False, f"the missing runtime folder made {what}")
+    finally:
+        subprocess.run(["rm", "-rf", scratch], check=True)
+
+
+# Address-space limits (MiB) about the least that the viewer starts in on a
+# large screen, where the toolkit's threads, its window system's libraries or
+# its first paint no longer find room, whichever comes first for the build.
+START_LIMITS = (90, 95, 100, 105, 110, 120, 150)
+
+
+@needs("prlimit", "setpriv")
+def start_under_limits(viewer, folder):
+    """On a 3840x2160 screen under each address-space limit, and where the user
+    may run no more processes or threads, the viewer either shows its window or
+    says in one line why it cannot start and ends with status 1, within 20 s:
+    never a wait for ever. Memory that runs out is named so, never taken for
+    a display that cannot be reached."""
+    if os.environ.get("QUILLMARK_SANITIZED"):
+        import pytest  # pylint: disable=import-outside-toplevel
+
+        pytest.skip("the viewer is built with -fsanitize=" + os.environ["QUILLMARK_SANITIZED"]
+                    + ", which reserves more address space at start than the limits leave")
+    write_views(folder)
+    os.chmod(folder, 0o755)
+    cases = [(f"under {limit} MiB", ["prlimit", f"--as={limit * 2**20}", "--"], "not enough memory")
+             for limit in START_LIMITS]
+    cases.append(("with one process for the user", _as_another_user() + ["prlimit", "--nproc=1", "--"],
+                  "ulimit -u, is 1"))
+    outcomes = []
+    with Session(width=3840, height=2160) as session:
+        for what, limit, cause in cases:
+            process = session.launch(limit + [viewer], folder)
+            outcome = wait_until(lambda: "ended" if process.poll() is not None
+                                 else "shown" if MAIN in session.windows() else None,
+                                 f"the window or the end {what}", timeout=20)
+            if outcome == "shown":
+                process.kill()
+                process.wait()
+                outcomes.append(f"{what}: the window")
+            else:
+                said = output_lines(process)
+                outcomes.append(f"{what}: status {process.returncode}, {said}")
+                expect(process.returncode, 1, f"exit status {what}")
+                expect(len(said), 1, f"lines said {what}: {said}")
+                expect(cause in said[0], True, f"the line names the cause {what}: {said[0]}")
+                expect("display" in said[0], False, f"the line blames the display {what}: {said[0]}")
+            print(outcomes[-1], flush=True)
+
+
 # The address-space limits (MiB) that each action of the viewer is taken
 # through, and the views of a real suite's size.
 MEMORY_LIMITS = (200, 250, 330, 400)

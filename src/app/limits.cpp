@@ -3,8 +3,11 @@
 
 #include "app/limits.h"
 
+#include <QScreen>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <atomic>
@@ -85,6 +88,19 @@ void watchStart()
 void startDone()
 {
     starting() = false;
+}
+
+void requireRoomToPaint(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return;
+    // The window is painted into a picture as large as it is on the screen,
+    // maximized the whole screen, four bytes a pixel.
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    const std::size_t picture = std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4;
+    if (memoryShort(picture + FewMegabytes))
+        stop("cannot start the viewer: there is not enough memory to paint its window");
 }
 
 void holdToolkitThreads()

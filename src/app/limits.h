@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <cstddef>
+
+class QWidget;
+
 // What the viewer does where the system lets it have little memory or few
 // threads: it takes little for its threads, and where the toolkit cannot have
 // a thread or memory it needs at start, which would leave it waiting for ever
@@ -37,8 +41,17 @@ void startDone();
 // paint waiting for ever. Call it once the application object exists.
 void holdToolkitThreads();
 
-// Whether memory has run out: a few MiB can no longer be had.
-[[nodiscard]] bool memoryShort();
+// Ends the program with status 1 and one line on stderr that says so, where
+// the memory that the window's first paint needs cannot be had: the toolkit
+// would paint without a picture of the window to paint into, and crash. Call it
+// once the window is shown, before the event loop runs.
+void requireRoomToPaint(const QWidget &window);
+
+// What start-up asks for at a time: as much as a thread's stack or a library.
+inline constexpr std::size_t FewMegabytes = std::size_t{8} * 1024 * 1024;
+
+// Whether memory has run out: that much can no longer be had.
+[[nodiscard]] bool memoryShort(std::size_t bytes = FewMegabytes);
 
 // Ends the program with status 1 and the line on stderr, at once.
 [[noreturn]] void stop(const char *line);

@@ -16,10 +16,9 @@ void keepThreadsSmall()
 {
 }
 
-bool memoryShort()
+bool memoryShort(std::size_t bytes)
 {
-    constexpr std::size_t FewMegabytes = std::size_t{8} * 1024 * 1024;
-    return !std::unique_ptr<char[]>(new (std::nothrow) char[FewMegabytes]);
+    return !std::unique_ptr<char[]>(new (std::nothrow) char[bytes]);
 }
 
 QString threadRefused()

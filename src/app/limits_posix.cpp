@@ -20,10 +20,6 @@ namespace app::limits {
 
 namespace {
 
-// As much as a thread's stack and a library or two take: what start-up asks
-// for at a time.
-constexpr std::size_t FewMegabytes = std::size_t{8} * 1024 * 1024;
-
 // The toolkit's own threads wait on the system and pass messages; none of
 // them recurses deeply.
 constexpr std::size_t ThreadStack = std::size_t{512} * 1024;
@@ -44,14 +40,14 @@ void keepThreadsSmall()
 #endif
 }
 
-bool memoryShort()
+bool memoryShort(std::size_t bytes)
 {
     // Asked for as the toolkit would ask for it, writable, and never touched,
     // so that it costs the machine nothing.
-    void *room = ::mmap(nullptr, FewMegabytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED)
         return true;
-    ::munmap(room, FewMegabytes);
+    ::munmap(room, bytes);
     return false;
 }
 

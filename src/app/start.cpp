@@ -99,6 +99,7 @@ void start()
         main = std::make_unique<::Form1>(Form::Opening::Maximized);
     // Set aside only now, so that the start has the memory to itself.
     keepMemoryAside();
+    limits::requireRoomToPaint(*main);
     limits::startDone();
     endApplication(QApplication::exec());
 }
