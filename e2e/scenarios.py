@@ -1200,26 +1200,60 @@ def watch_threads(session):
     return watches
 
 
-# The toolkit's own threads behind what the viewer uses and a window of one
-# label does not (the kernel keeps 15 characters of a name): the reader of the
-# folder list's model, and the toolkit's pool, over which it spreads the work
-# of an image conversion or a smooth scale of a large picture.
-TOOLKIT_CLASS_THREADS = {"QFileInfoGather", "Thread (pooled)"}
+# The one place of the program that may hand the toolkit's pool work: the
+# start makes the pool's one thread there, with a task that does nothing (as
+# scripts/check-threads allows it in the objects).
+POOL_SETUP = "src/app/limits.cpp"
+
+
+def program_place(binary, asker):
+    """Where in the program's sources a call of the program's lies ("file:line"
+    by addr2line), for an asker of the form "program+OFFSET"; None otherwise."""
+    if not asker.startswith("program+"):
+        return None
+    found = subprocess.run(["addr2line", "-e", binary, asker[len("program+"):]],
+                           capture_output=True, text=True)
+    return found.stdout.strip() if found.returncode == 0 else "??"
+
+
+def thread_records(log, pid):
+    """What the preloaded watch (e2e/threadwatch.cpp) wrote of a process: its
+    threads and the work it handed to a pool, in order, each as (kind, asker,
+    what)."""
+    try:
+        with open(log, encoding="utf-8", errors="replace") as lines:
+            fields = [line.rstrip("\n").split(" ", 3) for line in lines]
+    except FileNotFoundError:
+        return []
+    return [(kind, asker, what) for kind, of, asker, what in (f for f in fields if len(f) == 4) if of == str(pid)]
 
 
 def own_threads(viewer, folder):
-    """The viewer starts no thread of its own, neither at start-up nor in any
-    action: each of its threads is one the toolkit starts, as a window with one
-    label built on the same toolkit shows them, or one of the toolkit's classes
-    that the viewer uses; none keeps the program's name, as a thread that the
-    program starts itself does."""
+    """The viewer starts no thread of its own and hands no work to a pool,
+    neither at start-up nor in any action. Each thread is told by who started
+    it and what it runs (a library preloaded into the program says so at
+    every start), not by its name, which a program gives its threads itself:
+    each the viewer has must be one that the toolkit starts in a window of one
+    label built on the same toolkit, or one of the pool over which the toolkit
+    spreads its own painting and scaling; work may go to a pool only from the
+    toolkit, and from the one place of the program that makes the pool's
+    thread at start (POOL_SETUP). Every thread seen in /proc must have been
+    told of."""
     write_views(folder)
-    plain = os.path.join(os.path.dirname(viewer), "quillmark-labelwindow")
+    binaries = os.path.dirname(viewer)
+    plain = os.path.join(binaries, "quillmark-labelwindow")
     if not os.access(plain, os.X_OK):
         raise Unavailable(f"{plain} is not built (the benchmarks' folder builds it, QUILLMARK_BENCH)")
+    watch_library = os.path.join(binaries, "libquillmark-threadwatch.so")
+    if not os.path.exists(watch_library):
+        raise Unavailable(f"{watch_library} is not built (a sanitized build leaves it out)")
+    logs = tempfile.mkdtemp(prefix="quillmark-threads-")
+
+    def watched(name):
+        return {"LD_PRELOAD": watch_library, "QUILLMARK_THREAD_LOG": os.path.join(logs, name)}
     with Session() as session:
         watches = watch_threads(session)
-        window = session.launch([plain], folder)
+        window = session.launch([plain], folder, watched("labelwindow"))
         # On screen, and its window on the accessibility bus, as the
         # viewer's is before its first action.
         wait_until(lambda: session.windows(), "the window of one label")
@@ -1228,39 +1262,77 @@ def own_threads(viewer, folder):
         window.kill()
         window.wait()
         watches[0].finish()
-        toolkit = watches[0].names() - {os.path.basename(plain)[:15]}
-        if not toolkit:
-            raise AssertionError("the window of one label showed no thread of the toolkit")
+        plain_records = thread_records(os.path.join(logs, "labelwindow"), window.pid)
+        toolkit = {asker for kind, asker, _ in plain_records if kind == "thread"}
+        if not toolkit or len(watches[0].threads) > len(plain_records):
+            raise AssertionError(f"the watch told {plain_records} of the window of one label, "
+                                 f"which showed the threads {sorted(watches[0].names())}")
+        if any(asker.startswith("program") for asker in toolkit):
+            raise AssertionError(f"the window of one label starts a thread itself: {plain_records}")
 
-        app = Viewer(session, viewer, folder)
-        watch = watches[1]
-        watch.step = "Load Test Suite"
+        log = os.path.join(logs, "viewer")
+        app = Viewer(session, viewer, folder, watched("viewer"))
+        steps = [("start", 0)]
+
+        def step(name):
+            steps.append((name, len(thread_records(log, app.process.pid))))
+            watches[1].step = name
+        step("Load Test Suite")
         app.click("Load Test Suite")
         dialog = app.a11y.wait_for(DIALOG, "frame")
         wait_until(lambda: app.shown(DIALOG), "the dialog on the screen")
-        watch.step = "Select"
+        step("Select")
         app.click("Select", dialog)
         app.wait_for_picture("structView.bmp")
-        watch.step = "Run Tests"
+        step("Run Tests")
         app.click("Run Tests")
         app.dismiss(WAITING)
         app.wait_for_picture("ranCases.bmp")
-        watch.step = "Show Stats"
+        step("Show Stats")
         app.click("Show Stats")
         app.wait_for_stats(NOT_RUN, "the suite's statistics")
-        watch.step = "the picture's double-click"
+        step("the picture's double-click")
         app.click_picture(double=True)
         wait_until(lambda: app.shown(RESULTS), "the results window on the screen")
-        watch.step = "Quit"
+        step("Quit")
         app.click("Quit")
         app.wait_ended(0)
-        watch.finish()
-        allowed = toolkit | TOOLKIT_CLASS_THREADS
-        own = sorted(f"{name} (from {step})" for step, name in watch.threads.values() if name not in allowed)
-        print(f"the toolkit's threads in a window of one label: {sorted(toolkit)}")
-        print(f"the viewer's threads: {sorted(watch.names())}")
+        watches[1].finish()
+        records = thread_records(log, app.process.pid)
+
+        def step_of(at):
+            return next(name for name, start in reversed(steps) if start <= at)
+        # The pool's threads start within a pool call of the toolkit's, from
+        # the same place in the toolkit.
+        places = {asker: program_place(viewer, asker) for _, asker, _ in records}
+
+        def of_program(asker):
+            return asker == "none" or places[asker] is not None
+
+        def setting_up_pool(asker):
+            return (places[asker] or "").split(":")[0].endswith(POOL_SETUP)
+        pool_askers = {asker for kind, asker, _ in records
+                       if kind == "post" and (not of_program(asker) or setting_up_pool(asker))}
+        own = []
+        for at, (kind, asker, what) in enumerate(records):
+            by = f"{asker} ({places[asker]})" if places[asker] else asker
+            if kind == "post" and of_program(asker) and not setting_up_pool(asker):
+                own.append(f"work handed to a pool by {by}: {what} (from {step_of(at)})")
+            elif kind == "thread" and asker not in toolkit and asker not in pool_askers:
+                own.append(f"a thread started by {by}, running {what} (from {step_of(at)})")
+        print(f"the threads of a window of one label, by who started them: {sorted(toolkit)}")
+        print("the viewer's threads and pool work:")
+        for at, (kind, asker, what) in enumerate(records):
+            print(f"  {step_of(at)}: {kind} by {asker}{f' ({places[asker]})' if places[asker] else ''}: {what}")
+        print(f"the viewer's threads by name: {sorted(watches[1].names())}")
+        threads = sum(1 for kind, _, _ in records if kind == "thread")
+        if len(watches[1].threads) > threads:
+            own.append(f"{len(watches[1].threads)} threads in /proc, of which only {threads} were started "
+                       f"through pthread_create: {sorted(watches[1].names())}")
         if own:
-            raise AssertionError(f"threads that the toolkit does not start: {own}")
+            raise AssertionError(f"threads and work that the toolkit does not start: {own}")
+
+
 # What assistive tools ask and do, round two.
 
 LEGEND_BOXES = ["Legend text: Level 1 Container", "Legend text: Level 2 Container", "Legend text: Level 3 Container",
