@@ -96,7 +96,11 @@ public:
         : QObject(control)
         , m_control(control)
         , m_texts(texts)
+        , m_tag(nextTag())
     {
+        // What the control's own sheet names it by, should it need one: its
+        // object name may be empty or shared with a control inside it.
+        control->setProperty(TagProperty, m_tag);
         correct();
         control->installEventFilter(this);
     }
@@ -152,14 +156,23 @@ private:
         // For the control alone: a sheet without a selector would colour the
         // text of every control inside it too.
         const QString sheet =
-            QStringLiteral("*[objectName=\"%1\"] { color: %2; }").arg(m_control->objectName(), m_sheetColour.name());
+            QStringLiteral("*[%1=\"%2\"] { color: %3; }").arg(QLatin1String(TagProperty), m_tag, m_sheetColour.name());
         // The same sheet again would not read any better.
         if (sheet != m_control->styleSheet())
             m_control->setStyleSheet(sheet);
     }
 
+    static constexpr char TagProperty[] = "legibleTextTag";
+
+    [[nodiscard]] static QString nextTag()
+    {
+        static int made = 0;
+        return QString::number(++made);
+    }
+
     QWidget *const m_control;
     const QList<TextOnGround> m_texts;
+    const QString m_tag;
     QColor m_sheetColour;
     bool m_sheetPending = false;
 };

@@ -2,11 +2,17 @@
 // SPDX-License-Identifier: MIT
 
 // A row of a layout table, in twips, becomes a place in pixels: 15 twips to
-// the pixel, and a figure between two pixels goes to the nearer one.
+// the pixel, and a figure between two pixels goes to the nearer one. A
+// control's text is kept legible on its ground, and only its own.
 
 #include "controls/layout.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
+
+#include <algorithm>
 
 class LayoutTest : public QObject
 {
@@ -15,6 +21,7 @@ class LayoutTest : public QObject
 private slots:
     void placeInPixels_data();
     void placeInPixels();
+    void aSheetsCorrectionStaysWithItsControl();
 };
 
 void LayoutTest::placeInPixels_data()
@@ -46,6 +53,55 @@ void LayoutTest::placeInPixels()
     container.resize(1200, 1000);
     const QWidget *control = layout::place<QWidget>(&container, {"control", {left, top, width, height}});
     QCOMPARE(control->geometry(), pixels);
+}
+
+namespace {
+
+// The lightest and the darkest grey level that an image shows.
+std::pair<int, int> levels(const QImage &image)
+{
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int level = qGray(image.pixel(x, y));
+            lightest = std::max(lightest, level);
+            darkest = std::min(darkest, level);
+        }
+    }
+    return {lightest, darkest};
+}
+
+} // namespace
+
+// Under a sheet that makes all text white, a white label's caption turns
+// black; a text box inside it, whose sheet gives it a dark ground, keeps its
+// white text. Neither has a name, so nothing but the control itself can tell
+// the label's correction where it belongs.
+void LayoutTest::aSheetsCorrectionStaysWithItsControl()
+{
+    qApp->setStyleSheet(QStringLiteral("* { color: white; } QLineEdit { background-color: black; }"));
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QLabel label(QStringLiteral("Legend:"));
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.resize(200, 100);
+    label.setAutoFillBackground(true);
+    QPalette white = label.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    label.setPalette(white);
+    layout::keepLegible(&label, {{QPalette::Window, QPalette::WindowText}});
+    auto *box = new QLineEdit(QStringLiteral("Level 1 Container"), &label);
+    box->setGeometry(10, 50, 180, 30);
+    layout::keepLegible(box, {{QPalette::Base, QPalette::Text}});
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+
+    const QRect caption(0, 0, 200, 40);
+    // The correction comes a moment after the sheet.
+    QVERIFY(QTest::qWaitFor([&] { return levels(label.grab(caption).toImage()).second <= 0x10; }));
+    const auto [lightest, darkest] = levels(box->grab(box->rect().adjusted(3, 3, -3, -3)).toImage());
+    QVERIFY2(darkest <= 0x10, "the text box's ground");
+    QVERIFY2(lightest >= 0xF0, qPrintable(QStringLiteral("its text's lightest level: %1").arg(lightest)));
 }
 
 QTEST_MAIN(LayoutTest)
