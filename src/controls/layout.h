@@ -65,7 +65,9 @@ struct TextOnGround
 // changes (a style sheet sets every control's text colour, whatever its
 // ground; the application's palette changes), each text colour that would
 // stand at less than 4.5:1 on its ground becomes black or white, whichever
-// stands out more. A colour that reads is left as it is.
+// stands out more. A colour that reads is left as it is. Under a style sheet
+// the correction goes into a sheet of the control's own, a moment after the
+// application's sheet has set the colour.
 void keepLegible(QWidget *control, std::initializer_list<TextOnGround> texts);
 
 // Names, places and dresses a control per its row and puts it below its
