@@ -1207,13 +1207,20 @@ POOL_SETUP = "src/app/limits.cpp"
 
 
 def program_place(binary, asker):
-    """Where in the program's sources a call of the program's lies ("file:line"
-    by addr2line), for an asker of the form "program+OFFSET"; None otherwise."""
+    """Where in the program's own sources a call of the program's lies
+    ("file:line", by addr2line), for an asker of the form
+    "program+OFFSET,OFFSET...": the first of its frames in the project's
+    tree, past the toolkit's templates compiled into the program; "??" where
+    none is. None for an asker that is not the program."""
     if not asker.startswith("program+"):
         return None
-    found = subprocess.run(["addr2line", "-e", binary, asker[len("program+"):]],
+    found = subprocess.run(["addr2line", "-e", binary] + asker[len("program+"):].split(","),
                            capture_output=True, text=True)
-    return found.stdout.strip() if found.returncode == 0 else "??"
+    tree = os.path.dirname(os.path.dirname(os.path.realpath(__file__))) + os.sep
+    # A line each: "FILE:LINE", perhaps with " (discriminator N)" after it.
+    places = [line.split(" ")[0] for line in found.stdout.splitlines()] if found.returncode == 0 else []
+    return next((place for place in places
+                 if os.path.isabs(place) and os.path.realpath(place.rsplit(":", 1)[0]).startswith(tree)), "??")
 
 
 def thread_records(log, pid):

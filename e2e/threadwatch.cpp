@@ -12,8 +12,9 @@
 //
 // ASKER is the first place, going out from the call, that is neither the C
 // library, the C++ library nor the toolkit's core (where threads, pools and
-// their machinery live): "program+OFFSET" when that is the program itself (the
-// call's offset in its file, which addr2line names), otherwise the library
+// their machinery live): "program+OFFSET,OFFSET..." when that is the program
+// itself (the offsets in its file of the call and of the frames of the
+// program around it, which addr2line names), otherwise the library
 // and the symbol of the toolkit's code that asked (the toolkit's own threads).
 // START is the thread's start routine, by library and symbol.
 
@@ -79,7 +80,10 @@ void describe(const void *address, char *out, std::size_t size)
             static_cast<unsigned long>(static_cast<const char *>(address) - static_cast<const char *>(info.dli_fbase)));
 }
 
-// Who asked: the first frame beyond the machinery.
+// Who asked: the first frame beyond the machinery. Where that is the
+// program, the frames of the program from there out, up to a few: the
+// toolkit's templates that the program compiles in (a pool's start taking a
+// function, QtConcurrent) stand between the call and the program's own code.
 void asker(char *out, std::size_t size)
 {
     std::array<void *, 64> frames{};
@@ -90,12 +94,25 @@ void asker(char *out, std::size_t size)
         const void *call = static_cast<const char *>(frames[std::size_t(at)]) - 1;
         if (!dladdr(call, &info) || !info.dli_fname || isMachinery(info.dli_fname))
             continue;
-        if (isProgram(info.dli_fname))
-            std::snprintf(out, size, "program+%#lx",
-                          static_cast<unsigned long>(static_cast<const char *>(call)
-                                                     - static_cast<const char *>(info.dli_fbase)));
-        else
+        if (!isProgram(info.dli_fname)) {
             describe(call, out, size);
+            return;
+        }
+        std::size_t used = 0;
+        const char *separator = "program+";
+        for (int frame = at; frame < count && frame < at + 8 && used < size; ++frame) {
+            const void *outer = static_cast<const char *>(frames[std::size_t(frame)]) - 1;
+            Dl_info of{};
+            if (!dladdr(outer, &of) || of.dli_fbase != info.dli_fbase)
+                break;
+            const int length = std::snprintf(
+                out + used, size - used, "%s%#lx", separator,
+                static_cast<unsigned long>(static_cast<const char *>(outer) - static_cast<const char *>(of.dli_fbase)));
+            if (length < 0)
+                break;
+            used += std::size_t(length);
+            separator = ",";
+        }
         return;
     }
     std::snprintf(out, size, "none");
