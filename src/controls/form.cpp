@@ -3,35 +3,15 @@
 
 #include "controls/form.h"
 
-#include "controls/windowframe.h"
+#include "controls/placement.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QMetaObject>
-#include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
-
-// The frame that the window manager put around a window of ours that is
-// neither maximized nor minimized, once seen: the one every later window gets.
-std::optional<QMarginsF> &frameSeen()
-{
-    static std::optional<QMarginsF> margins;
-    return margins;
-}
-
-// Where a frame of that size stands centred in the area; one larger than the
-// area keeps its title bar inside it, its top-left corner first.
-[[nodiscard]] QPoint centred(const QRect &area, QSizeF frame)
-{
-    return {std::max(area.left(), area.left() + qRound((area.width() - frame.width()) / 2)),
-            std::max(area.top(), area.top() + qRound((area.height() - frame.height()) / 2))};
-}
 
 [[nodiscard]] bool isNormal(const QWidget &window)
 {
@@ -42,8 +22,11 @@ std::optional<QMarginsF> &frameSeen()
 
 Form::Form(const QString &caption, TwipsSize clientSize, Placement placement)
     : m_clientSize(clientSize)
-    , m_placement(placement)
+    , m_centring(placement == Placement::CentreScreen ? new placement::Centring(*this) : nullptr)
 {
+    // The window manager's word on frames is in before the first centred
+    // window needs it.
+    placement::watchFrames();
     setWindowTitle(caption);
     // The window's ground is the system's button face colour.
     QPalette ground = palette();
@@ -55,8 +38,8 @@ void Form::load(Opening opening)
 {
     m_normalSize = twips::toPixels(m_clientSize);
     resize(m_normalSize);
-    if (m_placement == Placement::CentreScreen)
-        placeAtCentre();
+    if (m_centring)
+        m_centring->place();
     m_openingMaximized = opening == Opening::Maximized;
     if (opening == Opening::Maximized)
         showMaximized();
@@ -97,23 +80,13 @@ void Form::showEvent(QShowEvent *event)
     // is made zero, its meaning, before the window is mapped.
     if (QWindow *window = windowHandle(); window && !window->baseSize().isValid())
         window->setBaseSize(QSize(0, 0));
-    checkFrame();
-}
-
-void Form::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    checkFrame();
 }
 
 void Form::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) {
-        checkFrame();
-        if (isActiveWindow())
-            m_openingMaximized = false;
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_openingMaximized = false;
     if (event->type() != QEvent::WindowStateChange || !isNormal(*this))
         return;
     const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
@@ -142,84 +115,4 @@ void Form::resizeEvent(QResizeEvent *event)
         m_restoring = size() != m_normalSize;
     else
         m_normalSize = size();
-}
-
-// The screen the user works on: the main window's, or, while no main window
-// is shown, the one under the pointer.
-QScreen *Form::workScreen() const
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget *window : windows) {
-        const auto *form = qobject_cast<const Form *>(window);
-        if (form && form != this && form->m_placement == Placement::System && form->isVisible() && form->screen())
-            return form->screen();
-    }
-    if (QScreen *pointed = QGuiApplication::screenAt(QCursor::pos()))
-        return pointed;
-    return QGuiApplication::primaryScreen();
-}
-
-// Places the window's frame, title bar included, in the middle of the screen's
-// available area, before the window is mapped: the window manager takes the
-// place with the window, and nothing moves it after it is shown.
-void Form::placeAtCentre()
-{
-    QScreen *screen = workScreen();
-    if (!screen)
-        return;
-
-    // The frame it will get: the one seen around a window of ours, else the
-    // one the window manager says it will give, else the main window's.
-    std::optional<QMarginsF> frame = frameSeen();
-    m_guessedFrame.reset();
-    // The window manager is asked once in a run: one that does not answer
-    // (fluxbox) would make every window wait for it.
-    // An empty frame is no answer: mutter 48, whose frames another program
-    // draws, says so of the windows that it does frame.
-    static bool asked = false;
-    if (!frame && !std::exchange(asked, true)) {
-        if (const std::optional<QMarginsF> said = windowframe::forNewWindow(*screen); said && !said->isNull())
-            frameSeen() = frame = said;
-    }
-    if (!frame) {
-        for (const QWidget *window : QApplication::topLevelWidgets())
-            if (window != this && window->isVisible() && window->windowHandle() && qobject_cast<const Form *>(window))
-                if ((frame = windowframe::around(*window->windowHandle())))
-                    break;
-        m_guessedFrame = frame.value_or(QMarginsF());
-    }
-
-    // A window closed with its close box is made anew, so that it is placed
-    // as a new one is, by its frame.
-    if (testAttribute(Qt::WA_WState_Created) && !isVisible())
-        destroy();
-    setScreen(screen);
-
-    // Before the window exists, move() places the frame's top-left corner.
-    move(centred(screen->availableGeometry(),
-                 QSizeF(twips::toPixels(m_clientSize)).grownBy(frame.value_or(QMarginsF()))));
-}
-
-// Once the window manager has framed a window whose frame was only guessed,
-// a frame of another size moves it, by its frame as the first place was given,
-// to where it would have stood; the frame is kept for every later window.
-void Form::checkFrame()
-{
-    // Only a centred window's frame is taken: the main window passes through
-    // states of its own (maximized, or not yet) on its way to the screen.
-    if (m_placement != Placement::CentreScreen || !isVisible() || !windowHandle() || !isNormal(*this))
-        return;
-    // A window manager may publish an empty frame before it adds the title
-    // bar (awesome does): the frame it ends with comes later.
-    const std::optional<QMarginsF> frame = windowframe::around(*windowHandle());
-    if (!frame || frame->isNull())
-        return;
-    frameSeen() = frame;
-    if (!m_guessedFrame)
-        return;
-    const QMarginsF guessed = *std::exchange(m_guessedFrame, std::nullopt);
-    const QSizeF client(twips::toPixels(m_clientSize));
-    if (client.grownBy(guessed) == client.grownBy(*frame) || !screen())
-        return;
-    windowHandle()->setFramePosition(centred(screen()->availableGeometry(), client.grownBy(*frame)));
 }

@@ -5,12 +5,11 @@
 
 #include "controls/twips.h"
 
-#include <QMarginsF>
 #include <QWidget>
 
-#include <optional>
-
-class QScreen;
+namespace placement {
+class Centring;
+}
 
 // A top-level window of the application. Its controls exist while the window is
 // loaded: the constructor builds them at their initial settings, closing the
@@ -46,22 +45,15 @@ protected:
     virtual void createControls() = 0;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeAtCentre();
-    void checkFrame();
-    [[nodiscard]] QScreen *workScreen() const;
-
     const TwipsSize m_clientSize;
-    const Placement m_placement;
+    // Where a centred window is placed each time it is built; none for a
+    // window the system places.
+    placement::Centring *const m_centring;
     bool m_loaded = false;
-    // The frame that the window was centred with, while it was only guessed:
-    // once the window manager has framed the window, a frame of another size
-    // puts it right, once.
-    std::optional<QMarginsF> m_guessedFrame;
     // The size of the window's client area when it is neither maximized nor
     // minimized: its own, or the one the user gave it.
     QSize m_normalSize;

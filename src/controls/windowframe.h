@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QMarginsF>
+#include <QObject>
+#include <QWindow>
 
+#include <memory>
 #include <optional>
-
-class QScreen;
-class QWindow;
 
 // What the window manager says of the frames it puts around top-level windows,
 // in the toolkit's device-independent pixels. On X11 the window manager's own
@@ -21,9 +21,32 @@ namespace windowframe {
 // published it; nothing while the window has no frame yet.
 [[nodiscard]] std::optional<QMarginsF> around(const QWindow &window);
 
-// The frame that the window manager will put around a new top-level window on
-// that screen, asked of it with a window that is never shown; nothing when it
-// does not answer at once.
-[[nodiscard]] std::optional<QMarginsF> forNewWindow(const QScreen &screen);
+// Listens for the window manager's word on frames as it comes, never waiting
+// for it: on X11 it asks once, with a window that is never shown, which frame
+// a new top-level window will get, and reports every frame the window manager
+// publishes on a window of the program.
+class Watch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Watch(QObject *parent = nullptr);
+    ~Watch() override;
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // The frame that the window manager said it will give a new top-level
+    // window; nothing until it has answered, or when it does not answer.
+    [[nodiscard]] std::optional<QMarginsF> forNewWindow() const;
+
+signals:
+    // The window manager published the frame around that native window of
+    // the program's, or changed it.
+    void framed(WId window);
+
+private:
+    struct Native;
+    std::unique_ptr<Native> m_native;
+};
 
 } // namespace windowframe

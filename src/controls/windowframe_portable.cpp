@@ -3,8 +3,6 @@
 
 #include "controls/windowframe.h"
 
-#include <QWindow>
-
 // Elsewhere than on X11 the toolkit knows a window's frame as soon as the
 // window exists, and no window manager says one before.
 namespace windowframe {
@@ -16,7 +14,17 @@ std::optional<QMarginsF> around(const QWindow &window)
     return QMarginsF(window.frameMargins());
 }
 
-std::optional<QMarginsF> forNewWindow(const QScreen & /*screen*/)
+struct Watch::Native
+{};
+
+Watch::Watch(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Watch::~Watch() = default;
+
+std::optional<QMarginsF> Watch::forNewWindow() const
 {
     return std::nullopt;
 }

@@ -3,7 +3,8 @@
 
 #include "controls/windowframe.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -13,8 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
+#include <utility>
 
 namespace windowframe {
 
@@ -97,43 +98,99 @@ std::optional<QMarginsF> around(const QWindow &window)
     return inDeviceIndependentPixels(*native, window.devicePixelRatio());
 }
 
-std::optional<QMarginsF> forNewWindow(const QScreen &screen)
+// Asks the window manager, once, which frame it will give a new top-level
+// window, and takes its answer and every frame it publishes on the program's
+// windows from the events that bring them.
+struct Watch::Native : QAbstractNativeEventFilter
 {
-    xcb_connection_t *x = connection();
-    if (!x)
-        return std::nullopt;
-    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!root || !supported(x, root->root, request))
-        return std::nullopt;
+    explicit Native(Watch &watch)
+        : owner(watch)
+        , x(connection())
+    {
+        if (!x)
+            return;
+        extents = atom(x, "_NET_FRAME_EXTENTS");
+        const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+        if (root && supported(x, root->root, request))
+            ask(*root, request);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    // The filter takes itself off the application as it goes; a probe left
+    // unanswered goes with the connection.
+    ~Native() override = default;
+    Native(const Native &) = delete;
+    Native &operator=(const Native &) = delete;
 
     // A plain top-level window, never mapped, which the window manager frames
     // in its mind only: it answers by setting the frame's extents on it.
-    const xcb_window_t probe = xcb_generate_id(x);
-    xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, root->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      root->root_visual, 0, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = probe;
-    message.type = request;
-    xcb_send_event(x, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(x);
+    void ask(const xcb_screen_t &root, xcb_atom_t request)
+    {
+        probe = xcb_generate_id(x);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, root.root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          root.root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = probe;
+        message.type = request;
+        xcb_send_event(x, 0, root.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(x);
+    }
 
-    // Window managers answer within milliseconds; one that says it answers and
-    // does not (fluxbox) costs this wait once, as the answer is kept.
-    const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
-    std::optional<QMargins> native;
-    const QDeadlineTimer deadline(300);
-    const timespec pause{0, 2'000'000};
-    while (!(native = extentsOf(x, probe, extents)) && !deadline.hasExpired())
-        ::nanosleep(&pause, nullptr);
-    xcb_destroy_window(x, probe);
-    xcb_flush(x);
-    if (!native)
-        return std::nullopt;
-    return inDeviceIndependentPixels(*native, screen.devicePixelRatio());
+    void forget()
+    {
+        if (probe == XCB_WINDOW_NONE)
+            return;
+        xcb_destroy_window(x, std::exchange(probe, XCB_WINDOW_NONE));
+        xcb_flush(x);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr * /*result*/) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+        if (change->atom != extents)
+            return false;
+        if (change->window != probe) {
+            emit owner.framed(WId(change->window));
+            return false;
+        }
+        // An empty frame is no answer: mutter 48, whose frames another
+        // program draws, says so of the windows that it does frame.
+        if (const std::optional<QMargins> native = extentsOf(x, probe, extents); native && !native->isNull()) {
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            said = inDeviceIndependentPixels(*native, screen ? screen->devicePixelRatio() : 1.0);
+        }
+        forget();
+        return false;
+    }
+
+    Watch &owner;
+    xcb_connection_t *const x;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+    xcb_window_t probe = XCB_WINDOW_NONE;
+    std::optional<QMarginsF> said;
+};
+
+Watch::Watch(QObject *parent)
+    : QObject(parent)
+    , m_native(std::make_unique<Native>(*this))
+{
+}
+
+Watch::~Watch() = default;
+
+std::optional<QMarginsF> Watch::forNewWindow() const
+{
+    return m_native->said;
 }
 
 } // namespace windowframe
