@@ -128,12 +128,13 @@ def expect_soon(read, expected, what):
 class Viewer:
     """The viewer started in a folder of fixtures, as a person starts it."""
 
-    def __init__(self, session, viewer, folder, extra_env=None, address_space=None, arguments=()):
-        """address_space: the most address space the viewer may take, in bytes;
-        arguments: the viewer's command line after its name."""
+    def __init__(self, session, viewer, folder, extra_env=None, limit=(), arguments=()):
+        """limit: prlimit's options that limit the viewer, such as the most
+        address space it may take (--as=BYTES); arguments: the viewer's command
+        line after its name."""
         self.session = session
-        limit = ["prlimit", f"--as={address_space}", "--"] if address_space else []
-        self.process = session.launch(limit + [viewer, *arguments], folder, extra_env)
+        self.process = session.launch((["prlimit", *limit, "--"] if limit else []) + [viewer, *arguments], folder,
+                                      extra_env)
         self.a11y = Accessible(os.path.basename(viewer))
         self.main = self.a11y.wait_for(MAIN, "frame")
         self.a11y.wait_for("Quit", "push button", self.main)
@@ -2288,25 +2289,31 @@ def start_under_limits(viewer, folder):
              for limit in START_LIMITS]
     cases.append(("with one process for the user", _as_another_user() + ["prlimit", "--nproc=1", "--"],
                   "ulimit -u, is 1"))
-    outcomes = []
     with Session(width=3840, height=2160) as session:
         for what, limit, cause in cases:
-            process = session.launch(limit + [viewer], folder)
-            outcome = wait_until(lambda: "ended" if process.poll() is not None
-                                 else "shown" if MAIN in session.windows() else None,
-                                 f"the window or the end {what}", timeout=20)
-            if outcome == "shown":
-                process.kill()
-                process.wait()
-                outcomes.append(f"{what}: the window")
-            else:
-                said = output_lines(process)
-                outcomes.append(f"{what}: status {process.returncode}, {said}")
-                expect(process.returncode, 1, f"exit status {what}")
-                expect(len(said), 1, f"lines said {what}: {said}")
-                expect(cause in said[0], True, f"the line names the cause {what}: {said[0]}")
-                expect("display" in said[0], False, f"the line blames the display {what}: {said[0]}")
-            print(outcomes[-1], flush=True)
+            _shown_or_one_line(session, limit + [viewer], folder, what, cause)
+
+
+def _shown_or_one_line(session, command, folder, what, cause):
+    """Starts the viewer: it shows its window, and is ended then, or it ends
+    with status 1 and one line that names the cause, within 20 s. Which of the
+    two, "shown" or the line."""
+    process = session.launch(command, folder)
+    outcome = wait_until(lambda: "ended" if process.poll() is not None
+                         else "shown" if MAIN in session.windows() else None,
+                         f"the window or the end {what}", timeout=20)
+    if outcome == "shown":
+        process.kill()
+        process.wait()
+        print(f"{what}: the window", flush=True)
+        return outcome
+    said = output_lines(process)
+    print(f"{what}: status {process.returncode}, {said}", flush=True)
+    expect(process.returncode, 1, f"exit status {what}")
+    expect(len(said), 1, f"lines said {what}: {said}")
+    expect(cause in said[0], True, f"the line names the cause {what}: {said[0]}")
+    expect("display" in said[0], False, f"the line blames the display {what}: {said[0]}")
+    return said[0]
 
 
 # The address-space limits (MiB) that each action of the viewer is taken
@@ -2328,6 +2335,40 @@ def memory_limits(viewer, folder):
         pytest.skip("the viewer is built with -fsanitize=" + os.environ["QUILLMARK_SANITIZED"]
                     + ", which reserves more address space at start than the limits leave")
     write_views(folder, size=LARGE_VIEW)
+    _every_action_under(viewer, folder, [(f"under {limit} MiB", [f"--as={limit * 2**20}"]) for limit in MEMORY_LIMITS])
+
+
+# The limits on open files (ulimit -n) that the viewer is started under, the
+# least it needs about the middle.
+DESCRIPTOR_LIMITS = (8, 9, 10, 11, 12, 13, 14, 16, 20, 24, 28, 32)
+
+
+@needs("prlimit")
+def descriptor_limits(viewer, folder):
+    """Under each limit on open files the viewer either comes up or says in one
+    line that the limit is too low and ends with status 1, never a wait for
+    ever; so it does where a script handed it files of its own. Where it came
+    up, every action either does what it does or shows the failure box, which
+    ends the viewer with status 1, and "Quit" ends it: never an action without
+    an effect, a hang or a signal."""
+    write_views(folder)
+    with Session() as session:
+        started = [limit for limit in DESCRIPTOR_LIMITS
+                   if _shown_or_one_line(session, ["prlimit", f"--nofile={limit}", "--", viewer], folder,
+                                         f"with {limit} open files", "ulimit -n") == "shown"]
+        handing = 'exec 3</dev/null 4</dev/null 5</dev/null 6</dev/null "$0"'
+        for limit in (14, 20):
+            _shown_or_one_line(session, ["prlimit", f"--nofile={limit}", "--", "sh", "-c", handing, viewer], folder,
+                               f"with {limit} open files, four of them handed over", "ulimit -n")
+    expect(started[-1:], [DESCRIPTOR_LIMITS[-1]], "the viewer comes up with the most open files")
+    _every_action_under(viewer, folder, [(f"with {limit} open files", [f"--nofile={limit}"]) for limit in started])
+
+
+def _every_action_under(viewer, folder, limits):
+    """Takes every action in order through one viewer after another under each
+    of the limits, (what, prlimit's options): each either does what it does or
+    shows the failure box, whose OK ends that viewer with status 1 and the next
+    goes on with the next action; "Quit" ends the last with status 0."""
 
     def load(app):
         app.click("Load Test Suite")
@@ -2372,14 +2413,14 @@ def memory_limits(viewer, folder):
                ("Show Stats", show_stats))
     outcomes = []
     with Session() as session:
-        for limit in MEMORY_LIMITS:
+        for limit_name, limit in limits:
             pending = list(actions)
             app = None
             while pending:
                 if app is None:
-                    app = Viewer(session, viewer, folder, address_space=limit * 2**20)
+                    app = Viewer(session, viewer, folder, limit=limit)
                 name, act = pending.pop(0)
-                what = f"{name} under {limit} MiB"
+                what = f"{name} {limit_name}"
                 # The failure box: a box whose text is not the waiting message.
                 names_a_failure = lambda text: bool(text) and text != "OK" and not WAITING(text)
                 try:

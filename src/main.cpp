@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
 {
     app::limits::keepThreadsSmall();
     app::limits::watchStart();
+    app::limits::requireOpenFiles();
     app::session::nameRuntimeFolder();
     app::session::leaveOutAbsentBus();
     app::display::choose();

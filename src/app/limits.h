@@ -22,6 +22,14 @@ namespace app::limits {
 // stack limit gives. Call it first of all.
 void keepThreadsSmall();
 
+// Where the limit on open files (ulimit -n) leaves the viewer fewer than it
+// needs at once beside those it was handed, raises it as far as the system lets
+// it; where that is still too few, ends the program with status 1 and one line
+// on stderr that says so. Short of them, the toolkit's window system waits for
+// ever or loses its connection in the middle of an action. Call it before the
+// application object is made.
+void requireOpenFiles();
+
 // From here until startDone(), a thread that the toolkit cannot make ends the
 // program with status 1 and one line on stderr naming the cause (too little
 // memory, or the limit on the user's processes): the toolkit would wait for

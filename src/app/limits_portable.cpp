@@ -16,6 +16,10 @@ void keepThreadsSmall()
 {
 }
 
+void requireOpenFiles()
+{
+}
+
 bool memoryShort(std::size_t bytes)
 {
     return !std::unique_ptr<char[]>(new (std::nothrow) char[bytes]);

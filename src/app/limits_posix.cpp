@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,7 +25,53 @@ namespace {
 // them recurses deeply.
 constexpr std::size_t ThreadStack = std::size_t{512} * 1024;
 
+// The most files the viewer has open at once beside those it was handed, with
+// the accessibility bus: at rest the window system's connection, the two bus
+// connections, an event queue for each of its four threads and the icon
+// theme's cache; in an action one more, for a view read or for a picture of a
+// window shared with the X server. Measured through every action: with the
+// three standard ones alone, 12 in all serve and 11 do not.
+constexpr rlim_t OpenFilesNeeded = 9;
+
+// Above this limit the files handed over are not counted, nor looked for
+// beyond it: no one hands that many.
+constexpr rlim_t PlentyOfOpenFiles = 256;
+
+// Those handed over may lie above the limit too, which was lowered after they
+// were opened.
+rlim_t openFiles()
+{
+    rlim_t open = 0;
+    for (rlim_t descriptor = 0; descriptor < PlentyOfOpenFiles; ++descriptor) {
+        if (::fcntl(static_cast<int>(descriptor), F_GETFD) != -1)
+            ++open;
+    }
+    return open;
+}
+
 } // namespace
+
+void requireOpenFiles()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= PlentyOfOpenFiles)
+        return;
+    const rlim_t handed = openFiles();
+    const rlim_t needed = handed + OpenFilesNeeded;
+    if (files.rlim_cur >= needed)
+        return;
+    if (files.rlim_max == RLIM_INFINITY || files.rlim_max >= needed) {
+        files.rlim_cur = needed;
+        if (::setrlimit(RLIMIT_NOFILE, &files) == 0)
+            return;
+    }
+    stop(qPrintable(QStringLiteral("cannot start the viewer: it needs %1 files open at once, %2 of them beside the %3 "
+                                   "it was handed, and the limit (ulimit -n) is %4")
+                        .arg(needed)
+                        .arg(OpenFilesNeeded)
+                        .arg(handed)
+                        .arg(files.rlim_cur)));
+}
 
 void keepThreadsSmall()
 {
