@@ -31,6 +31,8 @@ private slots:
     void machineVolumes();
     void folderListOpensAtCurrentFolder();
     void folderListOpensThroughHiddenFolders();
+    void folderOpensOnItsFolders_data();
+    void folderOpensOnItsFolders();
     void folderNames();
     void manyFolders();
     void unreadableFolder();
@@ -210,6 +212,49 @@ void DrivesFoldersTest::folderListOpensThroughHiddenFolders()
     for (int row = 0; row < folders->rowCount(topFolder); ++row)
         names << folders->index(row, 0, topFolder).data().toString();
     QCOMPARE(names, (QStringList{".cache", "visible"}));
+}
+
+// A folder of the list, opened as the user opens it, shows its folders, read
+// then; opened and shut again, it shows them once, not read twice.
+void DrivesFoldersTest::folderOpensOnItsFolders_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Right") << int(Qt::Key_Right);
+    QTest::newRow("plus") << int(Qt::Key_Plus);
+}
+
+void DrivesFoldersTest::folderOpensOnItsFolders()
+{
+    QFETCH(int, key);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QDir base(top.path());
+    QVERIFY(base.mkpath(QStringLiteral("suites/first/inner")));
+    QVERIFY(base.mkpath(QStringLiteral("suites/second")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(base.filePath(QStringLiteral("suites"))));
+
+    FolderList list;
+    list.resize(305, 126);
+    list.show();
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QModelIndex suites = list.currentIndex();
+    QCOMPARE(list.folders()->filePath(suites), base.filePath(QStringLiteral("suites")));
+    QCOMPARE(list.folders()->rowCount(suites), 0);
+    QTest::keyClick(&list, Qt::Key(key));
+    QVERIFY(list.isExpanded(suites));
+    QCOMPARE(list.folders()->rowCount(suites), 2);
+    // The first of them is drawn below it, in the list.
+    const QModelIndex first = list.folders()->index(0, 0, suites);
+    QCOMPARE(first.data().toString(), QStringLiteral("first"));
+    QVERIFY(list.visualRect(first).top() > list.visualRect(suites).top());
+    QCOMPARE(list.indexAt(list.visualRect(first).center()), first);
+
+    list.collapse(suites);
+    list.expand(suites);
+    QCOMPARE(list.folders()->rowCount(suites), 2);
 }
 
 // A folder's subfolders by name, in the order a person sorts them; files,
