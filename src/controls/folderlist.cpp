@@ -3,6 +3,7 @@
 
 #include "controls/folderlist.h"
 
+#include "controls/folderread.h"
 #include "controls/layout.h"
 
 #include <QCollator>
@@ -30,6 +31,24 @@ QString pathIn(const QString &parent, const QString &name)
     return parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
 }
 
+QByteArray pathIn(const QByteArray &parent, const QByteArray &name)
+{
+    return parent.endsWith('/') ? parent + name : parent + '/' + name;
+}
+
+// Names as the system stores them (UTF-8 where the names are the toolkit's).
+bool sameName(const QByteArray &left, const QByteArray &right)
+{
+    return NameCase == Qt::CaseSensitive ? left == right
+                                         : QString::fromUtf8(left).compare(QString::fromUtf8(right), NameCase) == 0;
+}
+
+bool startsWithName(const QByteArray &path, const QByteArray &start)
+{
+    return NameCase == Qt::CaseSensitive ? path.startsWith(start)
+                                         : QString::fromUtf8(path).startsWith(QString::fromUtf8(start), NameCase);
+}
+
 // A drive by its root, without the separator that only a root keeps ("C:").
 QString driveName(const QString &root)
 {
@@ -54,6 +73,15 @@ public:
         return order != 0 ? order < 0 : left < right;
     }
 
+    // Two names that read alike (one stored in UTF-8, one in Latin-1) in the
+    // order of their bytes.
+    [[nodiscard]] bool operator()(const folderread::Entry &left, const folderread::Entry &right) const
+    {
+        if (left.name != right.name)
+            return (*this)(left.name, right.name);
+        return left.systemName < right.systemName;
+    }
+
 private:
     QCollator m_collator;
 };
@@ -64,6 +92,8 @@ struct FolderTree::Folder
 {
     QString name;
     QString path;
+    // The path as the system stores it, to read the folder by.
+    QByteArray systemPath;
     Folder *parent = nullptr;
     int row = 0;
     bool isDrive = false;
@@ -181,6 +211,7 @@ void FolderTree::readDrives()
     for (const QFileInfo &drive : drives) {
         auto folder = std::make_unique<Folder>();
         folder->path = drive.absoluteFilePath();
+        folder->systemPath = folderread::systemName(folder->path);
         folder->name = driveName(folder->path);
         folder->parent = m_top.get();
         folder->row = int(m_top->children.size());
@@ -197,16 +228,18 @@ void FolderTree::read(Folder *folder)
     folder->read = true;
     // Symbolic links to folders are folders here, as they are to the user;
     // an unreadable folder lists nothing.
-    QStringList names = QDir(folder->path).entryList(QDir::AllDirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    if (names.isEmpty())
+    QList<folderread::Entry> entries = folderread::subfolders(folder->systemPath);
+    if (entries.isEmpty())
         return;
-    std::sort(names.begin(), names.end(), NameOrder());
-    beginInsertRows(indexOf(folder), 0, int(names.size()) - 1);
-    folder->children.reserve(std::size_t(names.size()));
-    for (const QString &name : std::as_const(names)) {
+    const NameOrder order;
+    std::sort(entries.begin(), entries.end(), order);
+    beginInsertRows(indexOf(folder), 0, int(entries.size()) - 1);
+    folder->children.reserve(std::size_t(entries.size()));
+    for (const folderread::Entry &entry : std::as_const(entries)) {
         auto child = std::make_unique<Folder>();
-        child->name = name;
-        child->path = pathIn(folder->path, name);
+        child->name = entry.name;
+        child->path = pathIn(folder->path, entry.name);
+        child->systemPath = pathIn(folder->systemPath, entry.systemName);
         child->parent = folder;
         child->row = int(folder->children.size());
         folder->children.push_back(std::move(child));
@@ -214,7 +247,7 @@ void FolderTree::read(Folder *folder)
     endInsertRows();
 }
 
-FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name)
+FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name, const QByteArray &systemName)
 {
     const NameOrder order;
     auto &children = parent->children;
@@ -226,6 +259,7 @@ FolderTree::Folder *FolderTree::addFolder(Folder *parent, const QString &name)
     auto child = std::make_unique<Folder>();
     child->name = name;
     child->path = pathIn(parent->path, name);
+    child->systemPath = pathIn(parent->systemPath, systemName);
     child->parent = parent;
     Folder *added = children.insert(at, std::move(child))->get();
     for (auto next = std::size_t(row); next < children.size(); ++next)
@@ -239,21 +273,28 @@ QModelIndex FolderTree::reach(const QString &path)
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (!QDir::isAbsolutePath(clean))
         return {};
+    return reachSystemPath(folderread::systemName(clean));
+}
+
+QModelIndex FolderTree::reachSystemPath(const QByteArray &path)
+{
     readDrives();
     Folder *folder = nullptr;
     for (const auto &drive : m_top->children) {
-        if (clean.startsWith(drive->path, NameCase) || (clean + QLatin1Char('/')).compare(drive->path, NameCase) == 0)
+        if (startsWithName(path, drive->systemPath) || sameName(path + '/', drive->systemPath))
             folder = drive.get();
     }
     if (!folder)
         return {};
-    const QStringList names = clean.mid(folder->path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &name : names) {
+    const QList<QByteArray> names = path.mid(folder->systemPath.size()).split('/');
+    for (const QByteArray &name : names) {
+        if (name.isEmpty() || name == ".")
+            continue;
         read(folder);
         const auto &children = folder->children;
         const auto found =
             std::find_if(children.begin(), children.end(), [&name](const std::unique_ptr<Folder> &child) {
-                return child->name.compare(name, NameCase) == 0;
+                return sameName(child->systemPath.mid(child->systemPath.lastIndexOf('/') + 1), name);
             });
         if (found != children.end()) {
             folder = found->get();
@@ -261,9 +302,9 @@ QModelIndex FolderTree::reach(const QString &path)
         }
         // A hidden folder, or one made since its folder was read: shown
         // since the user is on the way through it.
-        if (!QFileInfo(pathIn(folder->path, name)).isDir())
+        if (name == ".." || !folderread::isFolder(pathIn(folder->systemPath, name)))
             return {};
-        folder = addFolder(folder, name);
+        folder = addFolder(folder, folderread::readable(name), name);
     }
     return indexOf(folder);
 }
@@ -302,7 +343,7 @@ void FolderList::showEvent(QShowEvent *event)
 
 void FolderList::openAtCurrentFolder()
 {
-    const QModelIndex start = m_folders->reach(QDir::currentPath());
+    const QModelIndex start = m_folders->reachSystemPath(folderread::currentFolder());
     if (!start.isValid())
         return;
     for (QModelIndex above = start.parent(); above.isValid(); above = above.parent())

@@ -27,9 +27,12 @@ public:
     ~FolderTree() override;
 
     // The folder at path, with every folder on the way to it read; invalid
-    // where path is no folder on a drive of the tree.
+    // where path is no folder on a drive of the tree. The path as the toolkit
+    // names it, or as the system does.
     QModelIndex reach(const QString &path);
-    // The folder's absolute path, with '/' between the names; empty for none.
+    QModelIndex reachSystemPath(const QByteArray &path);
+    // The folder's absolute path as the user reads it, with '/' between the
+    // names; empty for none.
     [[nodiscard]] QString filePath(const QModelIndex &index) const;
 
     [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -51,7 +54,7 @@ private:
     [[nodiscard]] QModelIndex indexOf(const Folder *folder) const;
     void readDrives();
     void read(Folder *folder);
-    Folder *addFolder(Folder *parent, const QString &name);
+    Folder *addFolder(Folder *parent, const QString &name, const QByteArray &systemName);
 
     std::unique_ptr<Folder> m_top;
     const QIcon m_folderIcon;

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -35,6 +36,7 @@ private slots:
     void folderOpensOnItsFolders();
     void folderNames();
     void manyFolders();
+    void folderNamedInAnotherEncoding();
     void unreadableFolder();
 };
 
@@ -328,6 +330,41 @@ void DrivesFoldersTest::manyFolders()
     QCOMPARE(folders.rowCount(folder), Count);
     for (int row = 0; row < Count; ++row)
         QCOMPARE(folders.index(row, 0, folder).data().toString(), QStringLiteral("case%1").arg(row + 1));
+}
+
+// A folder whose name the system stores in another encoding than UTF-8
+// (Latin-1 here, as under an ISO-8859-1 locale) is listed, named as it reads,
+// beside one of the same name in UTF-8, and the list opens at a current
+// folder inside it.
+void DrivesFoldersTest::folderNamedInAnotherEncoding()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows stores every name in UTF-16.");
+#else
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QByteArray base = QFile::encodeName(top.path());
+    QCOMPARE(::mkdir(base + "/caf\xe9", 0755), 0);
+    QCOMPARE(::mkdir(base + "/caf\xe9/inner", 0755), 0);
+    QVERIFY(QDir(top.path()).mkpath(QStringLiteral("café")));
+    const QByteArray before = QFile::encodeName(QDir::currentPath());
+    QCOMPARE(::chdir(base + "/caf\xe9/inner"), 0);
+
+    FolderList list;
+    list.show();
+    QCOMPARE(::chdir(before.constData()), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QModelIndex inner = list.currentIndex();
+    QCOMPARE(inner.data().toString(), QStringLiteral("inner"));
+    const QModelIndex latin = inner.parent();
+    QCOMPARE(latin.data().toString(), QStringLiteral("café"));
+    QCOMPARE(list.folders()->filePath(inner), top.path() + QStringLiteral("/café/inner"));
+    QCOMPARE(list.accessibleDescription(), QStringLiteral("Current folder: %1/café/inner").arg(top.path()));
+    const QModelIndex topFolder = latin.parent();
+    QCOMPARE(list.folders()->rowCount(topFolder), 2);
+    QCOMPARE(list.folders()->index(0, 0, topFolder).data().toString(), QStringLiteral("café"));
+    QCOMPARE(latin.row(), 1);
+#endif
 }
 
 // A folder the user may not read keeps its branch mark and opens on nothing,
