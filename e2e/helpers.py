@@ -48,11 +48,13 @@ class Desktop:
     scenarios are written for X11 window managers: under another desktop only
     the ones that name it run (@desktops)."""
 
-    def __init__(self, command, name, needs=(), x11=True):
+    def __init__(self, command, name, needs=(), x11=True, maximizes=True):
         self.command = command
         self.name = name
         self.needs = (command[0],) + tuple(needs)
         self.x11 = x11
+        # Whether it maximizes a window that asks to start maximized.
+        self.maximizes = maximizes
 
 
 def needs(*programs):
@@ -89,6 +91,14 @@ DESKTOPS = {
     "fluxbox": Desktop(["fluxbox"], "Fluxbox"),
     "marco": Desktop(["marco", "--replace"], "Metacity (Marco)"),
     "jwm": Desktop(["jwm"], "JWM"),
+    # Window Maker gives its check window no name.
+    "wmaker": Desktop(["wmaker"], "N/A"),
+    "cwm": Desktop(["cwm"], "CWM", maximizes=False),
+    "fvwm3": Desktop(["fvwm3"], "FVWM", maximizes=False),
+    # Tiling window managers: they give each window its tile, maximized or not.
+    "herbstluftwm": Desktop(["herbstluftwm"], "herbstluftwm", maximizes=False),
+    "bspwm": Desktop(["bspwm"], "bspwm", maximizes=False),
+    "i3": Desktop(["i3"], "i3", maximizes=False),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
     "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so"), x11=False),
 }
@@ -636,8 +646,9 @@ class Session:
     def frame_geometry_of(self, window):
         """The same of a window by its id."""
         x, y, width, height = self.geometry_of(window)
-        extents = self.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
-        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        # A window manager that publishes no frame (cwm, bspwm) draws at most
+        # a border, outside the client area.
+        left, right, top, bottom = self.frame_extents(window)
         return (x - left, y - top, width + left + right, height + top + bottom)
 
     def requested_place(self, title):

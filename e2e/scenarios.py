@@ -143,9 +143,8 @@ class Viewer:
         # once the window has painted: the yellow swatch of the legend tells.
         # (A window manager that keeps a border around a maximized window
         # inside the screen, as awesome does, leaves the client area narrower.)
-        wait_until(lambda: MAIN in session.windows() and session.monitor_width in (self.client()[2],
-                                                                                  session.frame_geometry(MAIN)[2]),
-                   "the maximized window")
+        wait_until(lambda: MAIN in session.windows() and (not session.desktop.maximizes or session.monitor_width in (
+            self.client()[2], session.frame_geometry(MAIN)[2])), "the maximized window")
         scale = int((extra_env or {}).get("QT_SCALE_FACTOR", 1))
         x, y, width, height = MAIN_CONTROLS["Level 2 Container colour: yellow"]
         wait_until(lambda: session.colour_at(self.client()[0] + (x + width // 2) * scale,
@@ -425,6 +424,45 @@ def results_window(viewer, folder):
         wait_until(lambda: app.shown(RESULTS), "the results window after a close")
         wait_until(lambda: app.client(RESULTS) == first, "the results window centred again")
 
+        app.click("Quit")
+        app.wait_ended(0)
+
+
+def off_centre(session, title):
+    """How far the window's frame, title bar included, stands from the middle
+    of the work area: (right, down) in pixels, halves where a gap is odd."""
+    left, top, width, height = session.frame_geometry(title)
+    area_left, area_top, area_width, area_height = session.workarea()
+    return ((2 * (left - area_left) + width - area_width) / 2, (2 * (top - area_top) + height - area_height) / 2)
+
+
+def openings(viewer, folder):
+    """The dialog and the results window, each opened four times (closed with
+    its close box in between), centred within 2 pixels every time: the first
+    window learns the frame it is given, and every later one stands as well."""
+    write_views(folder)
+    with Session() as session:
+        app = Viewer(session, viewer, folder)
+        misplaced = []
+
+        def measure(title, what):
+            wait_until(lambda: app.shown(title), f"the {what}")
+            # The window manager may frame the window a moment after it maps it.
+            try:
+                wait_until(lambda: max(map(abs, off_centre(session, title))) <= 2, f"the {what} centred",
+                           timeout=10)
+            except TimedOut:
+                misplaced.append((what, off_centre(session, title)))
+            session.close_window(title)
+            wait_until(lambda: not app.shown(title), f"the {what} to close")
+
+        for opening in range(1, 5):
+            app.click("Load Test Suite")
+            measure(DIALOG, f"dialog, opening {opening}")
+        for opening in range(1, 5):
+            app.click_picture(double=True)
+            measure(RESULTS, f"results window, opening {opening}")
+        expect(misplaced, [], "the windows off the centre (right, down) by more than 2 pixels")
         app.click("Quit")
         app.wait_ended(0)
 
