@@ -33,14 +33,28 @@ MAIN = "H.248 TestSuite Quillmark"
 DIALOG = "Test Suite Selection"
 RESULTS = "TestCaseResults"
 
+
+def read_view_files(path):
+    """The views' files, in the order of their one list (data/views.txt)."""
+    with open(path, encoding="utf-8") as lines:
+        return [line.split("|")[1].strip() for line in lines if line.strip() and not line.startswith("#")]
+
+
 # Each view fixture is a small bitmap of one colour, so the screen tells which
-# one a picture area shows, stretched or not.
-VIEWS = {
-    "structView.bmp": ((0x20, 0x30, 0x80), (40, 30)),
-    "ranCases.bmp": ((0x20, 0x80, 0x20), (33, 21)),
-    "zoomInBox.bmp": ((0xA0, 0x50, 0x10), (12, 40)),
-    "dynaTable.bmp": ((0x60, 0x20, 0x90), (50, 43)),
-}
+# one a picture area shows, stretched or not; the views take these colours and
+# sizes in the order of their list, with some to spare for views to come.
+VIEW_FIXTURES = [
+    ((0x20, 0x30, 0x80), (40, 30)),
+    ((0x20, 0x80, 0x20), (33, 21)),
+    ((0xA0, 0x50, 0x10), (12, 40)),
+    ((0x60, 0x20, 0x90), (50, 43)),
+    ((0x80, 0x20, 0x40), (24, 36)),
+    ((0x10, 0x70, 0x70), (30, 18)),
+]
+VIEW_FILES = read_view_files(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "views.txt"))
+if len(VIEW_FILES) > len(VIEW_FIXTURES):
+    raise RuntimeError(f"{len(VIEW_FILES)} views and {len(VIEW_FIXTURES)} fixtures: give each view a colour")
+VIEWS = dict(zip(VIEW_FILES, VIEW_FIXTURES))
 
 
 def read_reports(path):
@@ -104,8 +118,8 @@ def hex_colour(rgb):
 
 
 def write_views(folder, leave_out=(), size=None):
-    """The four views, each of its own colour, at their own small sizes or all
-    at the size given."""
+    """Every view, each of its own colour, at their own small sizes or all at
+    the size given."""
     for name, (colour, own_size) in VIEWS.items():
         if name not in leave_out:
             Image.new("RGB", size or own_size, colour).save(os.path.join(folder, name), "BMP")

@@ -27,7 +27,7 @@ import sys
 from PIL import Image, ImageChops, ImageStat
 
 from helpers import Session, wait_until
-from scenarios import MAIN, MAIN_CONTROLS, PICTURE, expect
+from scenarios import MAIN, MAIN_CONTROLS, PICTURE, VIEW_FILES, expect
 
 LEGEND = {
     "Level 1 Container colour: black": (0x00, 0x00, 0x00),
@@ -37,7 +37,6 @@ LEGEND = {
     "Inconclusive Test Case colour: purple": (0xC0, 0x00, 0xC0),
     "Passed Test Case colour: green": (0x00, 0xFF, 0x00),
 }
-VIEWS = ("structView.bmp", "ranCases.bmp", "zoomInBox.bmp", "dynaTable.bmp")
 # Wine's first start of a program in a session takes a while on a loaded machine.
 START_TIMEOUT = 90
 
@@ -93,7 +92,7 @@ class Smoke:
         self.session = session
         self.shots = shots
         self.icons = icons
-        self.views = {name: Image.open(os.path.join(folder, name)) for name in VIEWS}
+        self.views = {name: Image.open(os.path.join(folder, name)) for name in VIEW_FILES}
         self.left = self.top = 0
 
     def shot(self, name):

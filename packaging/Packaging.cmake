@@ -31,6 +31,19 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
 # metrics stands in, and the statistics list cannot show a whole report line.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 
+# The Windows folder's README, which names the views it holds beside the viewer
+# (scripts/windows ships it).
+if(WIN32)
+    set(QUILLMARK_VIEWS_TEXT ${QUILLMARK_VIEW_FILES})
+    list(POP_BACK QUILLMARK_VIEWS_TEXT last)
+    list(JOIN QUILLMARK_VIEWS_TEXT ", " QUILLMARK_VIEWS_TEXT)
+    if(QUILLMARK_VIEWS_TEXT)
+        string(APPEND QUILLMARK_VIEWS_TEXT " and ")
+    endif()
+    string(APPEND QUILLMARK_VIEWS_TEXT ${last})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)
 else()

@@ -6,30 +6,14 @@
 #include "controls/picturebox.h"
 #include "picture/pictureloader.h"
 
+#include <cstddef>
 #include <new>
 
 namespace {
 
-struct ViewEntry
+const ViewFile &entryOf(ViewPicture view)
 {
-    const char *fileName;
-    // What the picture shows, in words for screen readers.
-    const char *description;
-};
-
-ViewEntry entryOf(ViewPicture view)
-{
-    switch (view) {
-    case ViewPicture::StructView:
-        return {"structView.bmp", "The structure of the test suite, its level 1, 2 and 3 containers"};
-    case ViewPicture::RanCases:
-        return {"ranCases.bmp", "The test suite after a test run, its test cases coloured by verdict"};
-    case ViewPicture::ZoomInBox:
-        return {"zoomInBox.bmp", "A zoom into the selected level 3 container box"};
-    case ViewPicture::DynaTable:
-        return {"dynaTable.bmp", "The table of test case results"};
-    }
-    return {"", ""};
+    return ViewFiles.at(static_cast<std::size_t>(view));
 }
 
 } // namespace

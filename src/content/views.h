@@ -3,16 +3,10 @@
 
 #pragma once
 
-class PictureBox;
+// ViewPicture and ViewFiles, made from data/views.txt.
+#include "content/viewlist.h"
 
-// The prepared views of the test suite, each a bitmap file read by its bare
-// name from the current folder.
-enum class ViewPicture {
-    StructView, // the structure of the suite, its containers
-    RanCases,   // the suite after a test run
-    ZoomInBox,  // a zoom into the selected level-3 container box
-    DynaTable,  // the table of test-case results
-};
+class PictureBox;
 
 // The file name of a view, exactly as it is looked up.
 [[nodiscard]] const char *fileName(ViewPicture view);

@@ -164,8 +164,8 @@ void AccessibilityTest::initTestCase()
 {
     accessibility::install();
     QVERIFY(m_views.isValid());
-    for (const char *name : {"structView.bmp", "ranCases.bmp", "zoomInBox.bmp", "dynaTable.bmp"})
-        QVERIFY(writeView(m_views.filePath(QLatin1String(name)), Qt::darkCyan));
+    for (const ViewFile &view : ViewFiles)
+        QVERIFY(writeView(m_views.filePath(QLatin1String(view.fileName)), Qt::darkCyan));
     QVERIFY(QDir::setCurrent(m_views.path()));
 }
 

@@ -5,6 +5,7 @@
 // 24-bit BMP files that the viewer's loader reads, and marks in the legend's
 // colours that agree with the statistics reports.
 
+#include "content/views.h"
 #include "picture/pictureloader.h"
 
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const QStringList ViewFiles{"structView.bmp", "ranCases.bmp", "zoomInBox.bmp", "dynaTable.bmp"};
 
 QString render(const QString &folder)
 {
@@ -130,7 +129,8 @@ void DemoViewsTest::initTestCase()
 
 void DemoViewsTest::sameBytesOnEveryRun()
 {
-    for (const QString &name : ViewFiles) {
+    for (const ViewFile &view : ViewFiles) {
+        const QString name = QString::fromLatin1(view.fileName);
         const QByteArray first = contentOf(m_first.filePath(name));
         QVERIFY2(!first.isEmpty(), qPrintable(name));
         QVERIFY2(first == contentOf(m_second.filePath(name)), qPrintable(name + " differs between two runs"));

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-// Draws the four view bitmaps of the viewer into a folder:
+// Draws the view bitmaps of the viewer, every one of data/views.txt, into a folder:
 //     quillmark-views DIR
 // The same figures as the statistics reports, and the same bytes on every run.
 
@@ -32,6 +32,22 @@ bool save(const QImage &image, const QDir &folder, ViewPicture view)
         .save(folder.filePath(QString::fromLatin1(fileName(view))), "BMP");
 }
 
+// Each view's picture; the compiler names a view that has none here (-Wswitch).
+QImage draw(ViewPicture view, const Suite &notRun, const Suite &run)
+{
+    switch (view) {
+    case ViewPicture::StructView:
+        return drawing::structure(notRun, false);
+    case ViewPicture::RanCases:
+        return drawing::structure(run, true);
+    case ViewPicture::ZoomInBox:
+        return drawing::zoom(run);
+    case ViewPicture::DynaTable:
+        return drawing::table(run);
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,12 +67,10 @@ int main(int argc, char *argv[])
     try {
         const Suite notRun = buildSuite(false);
         const Suite run = buildSuite(true);
-        const bool saved = save(drawing::structure(notRun, false), folder, ViewPicture::StructView)
-                           && save(drawing::structure(run, true), folder, ViewPicture::RanCases)
-                           && save(drawing::zoom(run), folder, ViewPicture::ZoomInBox)
-                           && save(drawing::table(run), folder, ViewPicture::DynaTable);
-        if (!saved)
-            return failWith(QStringLiteral("cannot write the pictures into %1").arg(folder.path()));
+        for (const ViewFile &view : ViewFiles) {
+            if (!save(draw(view.view, notRun, run), folder, view.view))
+                return failWith(QStringLiteral("cannot write the pictures into %1").arg(folder.path()));
+        }
     } catch (const std::exception &error) {
         return failWith(QString::fromUtf8(error.what()));
     }
