@@ -1307,11 +1307,11 @@ def own_threads(viewer, folder):
     watch_library = os.path.join(binaries, "libquillmark-threadwatch.so")
     if not os.path.exists(watch_library):
         raise Unavailable(f"{watch_library} is not built (a sanitized build leaves it out)")
-    logs = tempfile.mkdtemp(prefix="quillmark-threads-")
+    logs = tempfile.TemporaryDirectory(prefix="quillmark-threads-")
 
     def watched(name):
-        return {"LD_PRELOAD": watch_library, "QUILLMARK_THREAD_LOG": os.path.join(logs, name)}
-    with Session() as session:
+        return {"LD_PRELOAD": watch_library, "QUILLMARK_THREAD_LOG": os.path.join(logs.name, name)}
+    with logs, Session() as session:
         watches = watch_threads(session)
         window = session.launch([plain], folder, watched("labelwindow"))
         # On screen, and its window on the accessibility bus, as the
@@ -1322,7 +1322,7 @@ def own_threads(viewer, folder):
         window.kill()
         window.wait()
         watches[0].finish()
-        plain_records = thread_records(os.path.join(logs, "labelwindow"), window.pid)
+        plain_records = thread_records(os.path.join(logs.name, "labelwindow"), window.pid)
         toolkit = {asker for kind, asker, _ in plain_records if kind == "thread"}
         if not toolkit or len(watches[0].threads) > len(plain_records):
             raise AssertionError(f"the watch told {plain_records} of the window of one label, "
@@ -1330,7 +1330,7 @@ def own_threads(viewer, folder):
         if any(asker.startswith("program") for asker in toolkit):
             raise AssertionError(f"the window of one label starts a thread itself: {plain_records}")
 
-        log = os.path.join(logs, "viewer")
+        log = os.path.join(logs.name, "viewer")
         app = Viewer(session, viewer, folder, watched("viewer"))
         steps = [("start", 0)]
 
