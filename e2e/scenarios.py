@@ -1324,7 +1324,8 @@ def own_threads(viewer, folder):
         watches[0].finish()
         plain_records = thread_records(os.path.join(logs.name, "labelwindow"), window.pid)
         toolkit = {asker for kind, asker, _ in plain_records if kind == "thread"}
-        if not toolkit or len(watches[0].threads) > len(plain_records):
+        told = sum(1 for kind, _, _ in plain_records if kind == "thread")
+        if not toolkit or len(watches[0].threads) > told:
             raise AssertionError(f"the watch told {plain_records} of the window of one label, "
                                  f"which showed the threads {sorted(watches[0].names())}")
         if any(asker.startswith("program") for asker in toolkit):
