@@ -923,13 +923,22 @@ QImage Decoder::decodeRows()
     // go to the scaler as they are stored.
     const bool asStored = bits == 24 || (bits == 32 && m_header.compression == Rgb);
     const QSize source(static_cast<int>(m_header.width), static_cast<int>(m_header.height));
-    Scaler scaler(source, m_target, m_header.topDown, asStored && bits == 32 ? 4 : 3);
+    // 8-bit indices are summed into the target's columns as they are looked
+    // up where both axes shrink, never drawn out as pixels.
+    Scaler scaler(source, m_target, m_header.topDown, asStored && bits == 32 ? 4 : 3,
+                  bits == 8 ? Scaler::Rows::Columns : Scaler::Rows::Pixels);
     if (!scaler.hasPicture())
         throw std::bad_alloc();
-    if (!asStored)
+    const bool indices = scaler.sumsColumnsFirst();
+    if (indices)
+        scaler.setPalette(m_indexed.data(), m_indexed.size());
+    else if (!asStored)
         m_row.resize(static_cast<std::size_t>(m_header.width) * 3 + 1);
     forEachStoredRow([&](const uchar *stored) {
-        if (asStored) {
+        if (indices) {
+            checkIndices(stored);
+            scaler.addIndexedRow(stored);
+        } else if (asStored) {
             scaler.addRow(stored);
         } else {
             convertRow(stored, m_row.data());
@@ -940,23 +949,28 @@ QImage Decoder::decodeRows()
     return scaler.takePicture();
 }
 
-// An RLE picture of few enough pixels drawn row by row, each row into a row of
-// colours that the row scaler takes as the file's other rows: faster than
-// scaling run by run where every row is worth drawing out, and bounded all the
-// same, as no row is drawn more than once. A row's codes draw from left to
-// right, so the pixels they pass over are made blank as they are passed, and
-// each pixel is written once.
+// An RLE picture of few enough pixels taken row by row by the row scaler:
+// faster than scaling run by run where every row is worth drawing out, and
+// bounded all the same, as no row is drawn more than once. Where both axes
+// shrink, the runs of one colour (RLE8 and RLE24) are summed straight into
+// the target's columns; otherwise each row is drawn into a row of colours
+// that the scaler takes as the file's other rows. A row's codes draw from
+// left to right, so the pixels they pass over are made blank as they are
+// passed, and each pixel is drawn or summed once.
 class DrawnRows
 {
 public:
-    DrawnRows(QSize source, QSize target, QRgb blank)
-        : m_scaler(source, target, false, 3)
+    DrawnRows(QSize source, QSize target, QRgb blank, bool runs)
+        : m_scaler(source, target, false, 3, runs ? Scaler::Rows::Columns : Scaler::Rows::Pixels)
         , m_width(source.width())
         , m_height(source.height())
-        , m_blankRow(static_cast<std::size_t>(source.width()) * 3 + 1)
+        , m_blank(bytesOf(blank))
     {
+        if (m_scaler.sumsColumnsFirst())
+            return;
+        m_blankRow.resize(static_cast<std::size_t>(source.width()) * 3 + 1);
         for (int x = 0; x < source.width(); ++x)
-            storePixel(m_blankRow.data(), x, bytesOf(blank));
+            storePixel(m_blankRow.data(), x, m_blank);
         m_row = m_blankRow;
     }
 
@@ -965,8 +979,13 @@ public:
     void fill(qint64 from, qint64 to, QRgb colour)
     {
         blankTo(from);
-        uchar *row = m_row.data();
         const quint32 pixel = bytesOf(colour);
+        if (m_scaler.sumsColumnsFirst()) {
+            m_scaler.addRun(from, to, pixel);
+            endAt(to);
+            return;
+        }
+        uchar *row = m_row.data();
         // Eight pixels at a time as three words, then one by one.
         std::array<uchar, 28> eight = {};
         for (qint64 x = 0; x < 8; ++x)
@@ -980,19 +999,24 @@ public:
     }
     void alternate(qint64 from, qint64 to, QRgb first, QRgb second)
     {
-        uchar *row = m_row.data();
         blankTo(from);
         const std::array<quint32, 2> pixels = {bytesOf(first), bytesOf(second)};
         for (qint64 x = from; x < to; ++x)
-            storePixel(row, x, pixels[static_cast<std::size_t>((x - from) & 1)]);
+            put(x, pixels[static_cast<std::size_t>((x - from) & 1)]);
         endAt(to);
     }
     void pixels(qint64 from, const QRgb *colours, qint64 count)
     {
         blankTo(from);
-        uchar *row = m_row.data();
-        for (qint64 i = 0; i < count; ++i)
-            storePixel(row, from + i, bytesOf(colours[i]));
+        if (m_scaler.sumsColumnsFirst()) {
+            m_pixels.resize(static_cast<std::size_t>(std::max<qint64>(count, 0)));
+            for (qint64 i = 0; i < count; ++i)
+                m_pixels[static_cast<std::size_t>(i)] = bytesOf(colours[i]);
+            m_scaler.addPixels(from, m_pixels.data(), count);
+        } else {
+            for (qint64 i = 0; i < count; ++i)
+                storePixel(m_row.data(), from + i, bytesOf(colours[i]));
+        }
         endAt(from + count);
     }
     void endRows(qint64 count)
@@ -1001,10 +1025,16 @@ public:
         if (count <= 0)
             return;
         blankTo(m_width);
-        m_scaler.addRow(m_row.data());
+        endRow();
         m_drawnTo = 0;
-        for (qint64 k = 1; k < count; ++k)
-            m_scaler.addRow(m_blankRow.data());
+        for (qint64 k = 1; k < count; ++k) {
+            if (m_scaler.sumsColumnsFirst()) {
+                m_scaler.addRun(0, m_width, m_blank);
+                m_scaler.endRunRow();
+            } else {
+                m_scaler.addRow(m_blankRow.data());
+            }
+        }
         m_rows += count;
     }
 
@@ -1013,14 +1043,35 @@ public:
 private:
     static quint32 bytesOf(QRgb colour) { return pixelBytes(qRed(colour), qGreen(colour), qBlue(colour)); }
 
+    // Pixel x, the next after those drawn.
+    void put(qint64 x, quint32 pixel)
+    {
+        if (m_scaler.sumsColumnsFirst())
+            m_scaler.addRun(x, x + 1, pixel);
+        else
+            storePixel(m_row.data(), x, pixel);
+    }
+
+    void endRow()
+    {
+        if (m_scaler.sumsColumnsFirst())
+            m_scaler.endRunRow();
+        else
+            m_scaler.addRow(m_row.data());
+    }
+
     // The pixels from the end of the last code's to x are blank. A pixel's
     // fourth byte overwrites the next one's first, which this or the next
     // code writes again.
     void blankTo(qint64 x)
     {
-        if (x > m_drawnTo)
-            std::memcpy(m_row.data() + 3 * m_drawnTo, m_blankRow.data() + 3 * m_drawnTo,
-                        static_cast<std::size_t>(3 * (x - m_drawnTo)));
+        if (x > m_drawnTo) {
+            if (m_scaler.sumsColumnsFirst())
+                m_scaler.addRun(m_drawnTo, x, m_blank);
+            else
+                std::memcpy(m_row.data() + 3 * m_drawnTo, m_blankRow.data() + 3 * m_drawnTo,
+                            static_cast<std::size_t>(3 * (x - m_drawnTo)));
+        }
         m_drawnTo = std::max(m_drawnTo, x);
     }
     void endAt(qint64 x) { m_drawnTo = x; }
@@ -1028,16 +1079,22 @@ private:
     Scaler m_scaler;
     qint64 m_width;
     qint64 m_height;
+    quint32 m_blank;
     qint64 m_drawnTo = 0; // the row's pixels before it are drawn
     qint64 m_rows = 0;
     std::vector<uchar> m_blankRow; // three bytes a pixel and one to spare, as converted rows are
     std::vector<uchar> m_row;
+    std::vector<quint32> m_pixels; // of a literal run, summed into the columns
 };
 
 // The most pixels an RLE picture is drawn row by row in: at about a
 // nanosecond a pixel to draw and scale, a tenth of a second whatever its
 // stream holds. Larger ones are scaled run by run.
 constexpr qint64 MaxDrawnRlePixels = qint64{8000} * 8000;
+
+// The fewest pixels for each byte of an RLE stream at which its runs are
+// summed into the target's columns rather than drawn out.
+constexpr qint64 RunPixelsPerByte = 8;
 
 // An RLE stream, code by code, drawn into a RunScaler, where every code costs
 // the same whatever it draws or skips but for the pixels a literal run holds,
@@ -1241,7 +1298,12 @@ QImage Decoder::decodeRle()
         return scaler.takePicture();
     };
     if (m_header.width * m_header.height <= MaxDrawnRlePixels) {
-        DrawnRows rows(source, m_target, blank);
+        // Runs of one colour are summed where they are long: where the
+        // stream holds at most a byte for every 8 pixels. Shorter runs and
+        // literal runs cost more summed than drawn.
+        const qint64 stream = m_header.fileBytes - m_header.pixelOffset;
+        const bool runs = m_header.compression != Rle4 && stream * RunPixelsPerByte <= m_header.width * m_header.height;
+        DrawnRows rows(source, m_target, blank, runs);
         return decode(rows);
     }
     RunScaler scaler(source, m_target, blank);

@@ -3,6 +3,8 @@
 
 #include "picture/scaler.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -342,15 +344,148 @@ void scale(const Sum *row, Sum *out, std::size_t count, Sum factor)
         out[i] = row[i] * factor;
 }
 
+// Rows summed into the target's columns first: a target column's blue,
+// green, red and a fourth sum of 0, in one vector.
+using ColumnLanes = Lanes<std::uint32_t>;
+
+// A row of palette indices reduced to the target's columns, each colour
+// looked up as the four sums it adds, never stored as a pixel: a column
+// weights its first and last source pixel, and its whole pixels between
+// them are added up first and multiplied once.
+void reduceIndices(const uchar *indices, const std::uint32_t *palette, const Scaler::Span *spans, std::size_t columns,
+                   std::uint32_t *sums, std::uint32_t whole)
+{
+    ColumnLanes first;
+    ColumnLanes last;
+    ColumnLanes colour;
+    for (std::size_t i = 0; i < columns; ++i, sums += SumLanes) {
+        const Scaler::Span &span = spans[i];
+        std::memcpy(&first, palette + SumLanes * indices[span.first], sizeof first);
+        std::memcpy(&last, palette + SumLanes * indices[span.last], sizeof last);
+        ColumnLanes middle = {};
+        for (std::size_t k = span.first + 1; k < span.last; ++k) {
+            std::memcpy(&colour, palette + SumLanes * indices[k], sizeof colour);
+            middle += colour;
+        }
+        const ColumnLanes sum = first * span.firstWeight + last * span.lastWeight + middle * whole;
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
+// The same from a row of pixels, bytesPerPixel bytes each.
+void reducePixels(const uchar *pixels, std::size_t stride, const Scaler::Span *spans, std::size_t columns,
+                  std::uint32_t *sums, std::uint32_t whole)
+{
+    const auto colour = [pixels, stride](std::size_t k) {
+        const uchar *pixel = pixels + k * stride;
+        return ColumnLanes{pixel[0], pixel[1], pixel[2], 0};
+    };
+    for (std::size_t i = 0; i < columns; ++i, sums += SumLanes) {
+        const Scaler::Span &span = spans[i];
+        ColumnLanes middle = {};
+        for (std::size_t k = span.first + 1; k < span.last; ++k)
+            middle += colour(k);
+        const ColumnLanes sum =
+            colour(span.first) * span.firstWeight + colour(span.last) * span.lastWeight + middle * whole;
+        std::memcpy(sums, &sum, sizeof sum);
+    }
+}
+
+// Source pixel j covers [j * target, (j + 1) * target) of the row, target
+// column i covers [i * source, (i + 1) * source): a run adds its colour times
+// its overlap to the columns at its ends and times the source width to each
+// column between them. A row's runs follow each other, so a run's first
+// column is new unless the last run ended inside it, and all its others are.
+void addRunTo(const Scaler::RunColumns *columns, std::uint32_t from, std::uint32_t to, std::uint32_t pixel)
+{
+    pixel = qFromLittleEndian(pixel);
+    const ColumnLanes colour = {pixel & 0xff, (pixel >> 8) & 0xff, (pixel >> 16) & 0xff, 0};
+    const std::uint32_t first = columns->columnAt[from];
+    const std::uint32_t firstOffset = columns->offsetAt[from];
+    const std::uint32_t endOffset = columns->offsetAt[to];
+    const std::uint32_t last = endOffset == 0 ? columns->columnAt[to] - 1 : columns->columnAt[to];
+    const std::uint32_t source = columns->source;
+    std::uint32_t *sums = columns->sums;
+    ColumnLanes sum = {};
+    if (firstOffset != 0)
+        std::memcpy(&sum, sums + SumLanes * first, sizeof sum);
+    if (first == last) {
+        sum += colour * ((to - from) * columns->target);
+        std::memcpy(sums + SumLanes * first, &sum, sizeof sum);
+        return;
+    }
+    sum += colour * (source - firstOffset);
+    std::memcpy(sums + SumLanes * first, &sum, sizeof sum);
+    const ColumnLanes whole = colour * source;
+    for (std::uint32_t column = first + 1; column < last; ++column)
+        std::memcpy(sums + SumLanes * column, &whole, sizeof whole);
+    const ColumnLanes end = colour * (endOffset == 0 ? source : endOffset);
+    std::memcpy(sums + SumLanes * last, &end, sizeof end);
+}
+
+// Pixels of their own colours, column by column: each pixel counts with its
+// weight in the column, and the whole pixels inside a column are added up
+// first and multiplied once.
+void addPixelsTo(const Scaler::RunColumns *columns, std::uint32_t from, const std::uint32_t *pixels,
+                 std::uint32_t count)
+{
+    const auto colour = [pixels, from](std::uint32_t j) {
+        const std::uint32_t pixel = qFromLittleEndian(pixels[j - from]);
+        return ColumnLanes{pixel & 0xff, (pixel >> 8) & 0xff, (pixel >> 16) & 0xff, 0};
+    };
+    const std::uint32_t end = from + count; // past the last pixel
+    const std::uint32_t first = columns->columnAt[from];
+    const std::uint32_t last = columns->offsetAt[end] == 0 ? columns->columnAt[end] - 1 : columns->columnAt[end];
+    std::uint32_t *sums = columns->sums;
+    for (std::uint32_t column = first; column <= last; ++column) {
+        const Scaler::Span &span = columns->spans[column];
+        ColumnLanes sum = {};
+        if (column == first && columns->offsetAt[from] != 0)
+            std::memcpy(&sum, sums + SumLanes * column, sizeof sum);
+        if (span.first >= from)
+            sum += colour(span.first) * span.firstWeight;
+        if (span.last < end)
+            sum += colour(span.last) * span.lastWeight;
+        ColumnLanes middle = {};
+        for (std::uint32_t j = std::max(span.first + 1, from); j < std::min(span.last, end); ++j)
+            middle += colour(j);
+        sum += middle * columns->target;
+        std::memcpy(sums + SumLanes * column, &sum, sizeof sum);
+    }
+}
+
+// A reduced row inside the target row being made is added to the plain sums.
+template <class Acc>
+void addColumnsWhole(const std::uint32_t *row, Acc *whole, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        whole[i] += row[i];
+}
+
+// The reduced row that ends a target row: its share, and the plain sums
+// times the full height, close the target row's sums; the rest of it starts
+// the next one.
+template <class Sum, class Acc>
+void closeColumns(const std::uint32_t *row, Acc *part, Acc *whole, Sum *closed, std::size_t count, Sum share,
+                  Acc rest, Sum height)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        closed[i] = static_cast<Sum>(part[i]) + share * row[i] + height * static_cast<Sum>(whole[i]);
+        part[i] = rest * row[i];
+        whole[i] = 0;
+    }
+}
+
 } // namespace
 
-Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
+Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel, Rows form)
     : m_source(source)
     , m_target(target)
     , m_topRowFirst(topRowFirst)
     , m_bytesPerPixel(bytesPerPixel)
     , m_samples(static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(bytesPerPixel))
     , m_shrinkingRows(target.height() <= source.height())
+    , m_columnsFirst(form == Rows::Columns && target.width() < source.width() && m_shrinkingRows)
     , m_picture(target, QImage::Format_RGB32)
 {
     if (m_picture.isNull() || source == target)
@@ -367,6 +502,10 @@ Scaler::Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel)
         m_rowSums32.resize((width + 1) * SumLanes); // and an odd last column's partner
     else
         m_rowSums64.resize(width * SumLanes);
+    if (m_columnsFirst) {
+        makeColumnsFirst();
+        return;
+    }
     if (m_shrinkingRows) {
         // The vertical sums of one source column fit 32 bits while no channel
         // can add up to more than 255 times the height; a target row holds at
@@ -520,6 +659,129 @@ void Scaler::makeSpans()
             }
         }
     }
+}
+
+void Scaler::makeColumnsFirst()
+{
+    const auto source = static_cast<std::uint64_t>(m_source.width());
+    const auto target = static_cast<std::uint64_t>(m_target.width());
+    m_columnAt.resize(source + 1);
+    m_offsetAt.resize(source + 1);
+    for (std::uint64_t j = 0; j <= source; ++j) {
+        m_columnAt[j] = static_cast<std::uint32_t>(j * target / source);
+        m_offsetAt[j] = static_cast<std::uint32_t>(j * target % source);
+    }
+    m_paletteLanes.assign(256 * SumLanes, 0);
+    const std::size_t count = static_cast<std::size_t>(target) * SumLanes;
+    m_columnRow.assign(count, 0);
+    // A reduced row's sum is at most 255 times the source width; a target
+    // row's share of its last row below the target height, its whole rows at
+    // most source / target + 1.
+    const auto height = static_cast<std::uint64_t>(m_target.height());
+    const std::uint64_t rows = std::max(height, static_cast<std::uint64_t>(m_source.height()) / height + 1);
+    m_narrowColumnParts = m_narrowSums || 255 * source * rows <= std::numeric_limits<std::uint32_t>::max();
+    if (m_narrowColumnParts) {
+        m_columnWhole32.assign(count, 0);
+        m_columnPart32.assign(count, 0);
+    } else {
+        m_columnWhole64.assign(count, 0);
+        m_columnPart64.assign(count, 0);
+    }
+}
+
+void Scaler::setPalette(const std::uint32_t *pixels, std::size_t count)
+{
+    if (!m_columnsFirst)
+        return;
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 256); ++i) {
+        for (std::size_t lane = 0; lane < Channels; ++lane)
+            m_paletteLanes[SumLanes * i + lane] = (qFromLittleEndian(pixels[i]) >> (8 * lane)) & 0xff;
+    }
+}
+
+void Scaler::addIndexedRow(const uchar *indices)
+{
+    if (m_picture.isNull() || !m_columnsFirst || m_rowsAdded >= m_source.height())
+        return;
+    run<reduceIndices>(indices, static_cast<const std::uint32_t *>(m_paletteLanes.data()),
+                       static_cast<const Span *>(m_spans.data()), m_spans.size(), m_columnRow.data(),
+                       static_cast<std::uint32_t>(m_target.width()));
+    addColumnRow();
+    ++m_rowsAdded;
+}
+
+void Scaler::addRun(qint64 from, qint64 to, std::uint32_t pixel)
+{
+    if (m_picture.isNull() || !m_columnsFirst || from >= to)
+        return;
+    const RunColumns columns = runColumns();
+    run<addRunTo>(&columns, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), pixel);
+}
+
+void Scaler::addPixels(qint64 from, const std::uint32_t *pixels, qint64 count)
+{
+    if (m_picture.isNull() || !m_columnsFirst || count <= 0)
+        return;
+    const RunColumns columns = runColumns();
+    run<addPixelsTo>(&columns, static_cast<std::uint32_t>(from), pixels, static_cast<std::uint32_t>(count));
+}
+
+Scaler::RunColumns Scaler::runColumns()
+{
+    return {m_columnAt.data(), m_offsetAt.data(), m_spans.data(), m_columnRow.data(),
+            static_cast<std::uint32_t>(m_source.width()), static_cast<std::uint32_t>(m_target.width())};
+}
+
+void Scaler::endRunRow()
+{
+    if (m_picture.isNull() || !m_columnsFirst || m_rowsAdded >= m_source.height())
+        return;
+    addColumnRow();
+    ++m_rowsAdded;
+}
+
+void Scaler::addColumnRow()
+{
+    if (m_narrowSums)
+        addColumnRowAs<std::uint32_t, std::uint32_t>();
+    else if (m_narrowColumnParts)
+        addColumnRowAs<std::uint64_t, std::uint32_t>();
+    else
+        addColumnRowAs<std::uint64_t, std::uint64_t>();
+}
+
+// The reduced rows are summed as addRowShrinking sums pixel rows, at the
+// target's width.
+template <class Sum, class Acc>
+void Scaler::addColumnRowAs()
+{
+    Acc *part = nullptr;
+    Acc *whole = nullptr;
+    Sum *closed = nullptr;
+    if constexpr (std::is_same_v<Acc, std::uint32_t>) {
+        part = m_columnPart32.data();
+        whole = m_columnWhole32.data();
+    } else {
+        part = m_columnPart64.data();
+        whole = m_columnWhole64.data();
+    }
+    if constexpr (std::is_same_v<Sum, std::uint32_t>)
+        closed = m_rowSums32.data();
+    else
+        closed = m_rowSums64.data();
+    const std::uint32_t *row = m_columnRow.data();
+    const std::size_t count = m_columnRow.size();
+    const qint64 start = m_rowsAdded * m_target.height();
+    const qint64 end = start + m_target.height();
+    const qint64 boundary = (m_targetRow + 1) * m_source.height();
+    if (end < boundary) {
+        run<addColumnsWhole<Acc>>(row, whole, count);
+        return;
+    }
+    run<closeColumns<Sum, Acc>>(row, part, whole, closed, count, static_cast<Sum>(boundary - start),
+                                static_cast<Acc>(end - boundary), static_cast<Sum>(m_target.height()));
+    writeRow(m_targetRow, static_cast<const Sum *>(closed), SumLanes);
+    ++m_targetRow;
 }
 
 QRgb *Scaler::targetLine(qint64 streamRow)
@@ -779,10 +1041,15 @@ void Scaler::addRow(const uchar *pixels)
 {
     if (m_picture.isNull() || m_rowsAdded >= m_source.height())
         return;
-    if (m_source == m_target)
+    if (m_columnsFirst) {
+        run<reducePixels>(pixels, static_cast<std::size_t>(m_bytesPerPixel), static_cast<const Span *>(m_spans.data()),
+                          m_spans.size(), m_columnRow.data(), static_cast<std::uint32_t>(m_target.width()));
+        addColumnRow();
+    } else if (m_source == m_target) {
         copyRow(pixels); // at its own size a row is only copied
-    else
+    } else {
         scaleRow(pixels);
+    }
     ++m_rowsAdded;
 }
 

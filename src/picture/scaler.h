@@ -27,7 +27,14 @@ public:
     // Rows come in the order the file stores them: from the top when
     // topRowFirst, else from the bottom. Each pixel of a row is bytesPerPixel
     // (3 or 4) bytes, blue, green and red first; a fourth byte is ignored.
-    Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel);
+    //
+    // With Rows::Columns, where both axes shrink, rows may instead be given
+    // as palette indices (addIndexedRow) or as runs of one colour (addRun),
+    // which are summed straight into the target's columns without being
+    // drawn out as pixels; each source row is then reduced to the target's
+    // width first and those rows are summed as pixel rows are.
+    enum class Rows { Pixels, Columns };
+    Scaler(QSize source, QSize target, bool topRowFirst, int bytesPerPixel, Rows form = Rows::Pixels);
     ~Scaler();
     Scaler(const Scaler &) = delete;
     Scaler &operator=(const Scaler &) = delete;
@@ -50,6 +57,26 @@ public:
 
     // Adds the next row: source.width() pixels.
     void addRow(const uchar *pixels);
+
+    // Whether rows may be given as indices and runs: asked for, and both axes
+    // shrink, the columns strictly.
+    [[nodiscard]] bool sumsColumnsFirst() const { return m_columnsFirst; }
+
+    // The colours of up to 256 palette indices, each as a pixel's bytes
+    // (blue, green, red and a fourth that is ignored), for addIndexedRow.
+    void setPalette(const std::uint32_t *pixels, std::size_t count);
+
+    // Adds the next row as source.width() indices into that palette.
+    void addIndexedRow(const uchar *indices);
+
+    // Adds pixels from up to to of the row being made, all of one colour
+    // (pixel bytes). A row's runs come left to right, the first from 0, each
+    // from where the last ended; endRunRow adds the row once a run has
+    // reached its end.
+    void addRun(qint64 from, qint64 to, std::uint32_t pixel);
+    // The same for count pixels of their own colours.
+    void addPixels(qint64 from, const std::uint32_t *pixels, qint64 count);
+    void endRunRow();
 
     // The scaled picture, once every row has been added; null if the memory
     // for it could not be had.
@@ -79,7 +106,19 @@ public:
         std::uint32_t lastWeight;
     };
 
+    // Where each source pixel falls among the target's columns, for runs.
+    struct RunColumns
+    {
+        const std::uint32_t *columnAt;
+        const std::uint32_t *offsetAt;
+        const Span *spans;
+        std::uint32_t *sums;
+        std::uint32_t source; // widths
+        std::uint32_t target;
+    };
+
 private:
+    [[nodiscard]] RunColumns runColumns();
     void makeColumns();
     void makeSpans();
     [[nodiscard]] QRgb *targetLine(qint64 streamRow);
@@ -95,6 +134,10 @@ private:
     template <class Sum, class Acc, class Whole>
     void closeTargetRow(const uchar *pixels, std::uint64_t share, std::uint64_t rest);
     void scaleRow(const uchar *pixels);
+    void makeColumnsFirst();
+    void addColumnRow();
+    template <class Sum, class Acc>
+    void addColumnRowAs();
 
     QSize m_source;
     QSize m_target;
@@ -151,6 +194,24 @@ private:
     // three where they grow.
     std::vector<std::uint32_t> m_rowSums32;
     std::vector<std::uint64_t> m_rowSums64;
+
+    // Summing each source row into the target's columns first (Rows::Columns).
+    bool m_columnsFirst = false;
+    bool m_narrowColumnParts = false; // the vertical sums at target width fit 32 bits
+    // The target column that source pixel j's left edge lies in, and how far
+    // into it, in units of 1 / (source width * target width) of the row.
+    std::vector<std::uint32_t> m_columnAt;
+    std::vector<std::uint32_t> m_offsetAt;
+    // The palette as four 32-bit sums each: blue, green, red and 0.
+    std::vector<std::uint32_t> m_paletteLanes;
+    // The source row being made, four sums a target column; then the sums of
+    // the rows inside the target row being made (m_columnWhole*) and those
+    // of the rows it shares with another (m_columnPart*).
+    std::vector<std::uint32_t> m_columnRow;
+    std::vector<std::uint32_t> m_columnWhole32;
+    std::vector<std::uint32_t> m_columnPart32;
+    std::vector<std::uint64_t> m_columnWhole64;
+    std::vector<std::uint64_t> m_columnPart64;
 
     QImage m_picture;
 };
