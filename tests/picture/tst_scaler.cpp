@@ -14,8 +14,10 @@
 #include "picture/scaler.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,8 @@ class ScalerTest : public QObject
 private slots:
     void matchesTheExactReference_data();
     void matchesTheExactReference();
+    void rowsSummedIntoColumnsMatchTheReference_data();
+    void rowsSummedIntoColumnsMatchTheReference();
     void divisionFactorsAreExact();
 };
 
@@ -61,6 +65,113 @@ QImage scaled(const QImage &source, QSize target, int bytesPerPixel, bool topRow
                         static_cast<std::size_t>(bytesPerPixel));
         }
         scaler.addRow(row.data());
+    }
+    return scaler.takePicture();
+}
+
+// A palette picture drawn as an RLE stream draws it: each row runs of one
+// colour and literal runs of their own colours, left to right. The runs are
+// as short as one pixel, inside one target column, across several and as
+// long as the row; the literals from one pixel to twenty.
+struct RunPicture
+{
+    struct Code
+    {
+        int from;
+        int to;
+        bool literal;
+    };
+    std::vector<quint32> palette; // pixel bytes
+    std::vector<std::vector<uchar>> rows; // indices, in the order given
+    std::vector<std::vector<Code>> codes;
+};
+
+quint32 pixelBytes(QRgb colour)
+{
+    return qToLittleEndian(static_cast<quint32>(qBlue(colour)) | static_cast<quint32>(qGreen(colour)) << 8
+                           | static_cast<quint32>(qRed(colour)) << 16 | 0xff000000U);
+}
+
+RunPicture runPicture(QSize size, quint32 seed, bool white)
+{
+    QRandomGenerator random(seed);
+    RunPicture picture;
+    for (int i = 0; i < 256; ++i)
+        picture.palette.push_back(pixelBytes(white ? qRgb(255, 255, 255) : (random.generate() | 0xff000000U)));
+    const int width = size.width();
+    for (int y = 0; y < size.height(); ++y) {
+        std::vector<uchar> row(static_cast<std::size_t>(width));
+        std::vector<RunPicture::Code> codes;
+        for (int x = 0; x < width;) {
+            const std::array<int, 5> lengths = {1, 2, static_cast<int>(random.bounded(1, 40)),
+                                                static_cast<int>(random.bounded(1, width + 1)), 3};
+            const bool literal = random.bounded(4) == 0;
+            const int length = std::min(
+                width - x, literal ? static_cast<int>(random.bounded(1, 21)) : lengths.at(random.bounded(5U)));
+            const auto colour = static_cast<uchar>(random.bounded(256));
+            for (int k = x; k < x + length; ++k)
+                row[static_cast<std::size_t>(k)] = literal ? static_cast<uchar>(random.bounded(256)) : colour;
+            codes.push_back({x, x + length, literal});
+            x += length;
+        }
+        picture.rows.push_back(std::move(row));
+        picture.codes.push_back(std::move(codes));
+    }
+    return picture;
+}
+
+// The picture the rows draw, with its first row at the bottom.
+QImage drawn(const RunPicture &picture, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int k = 0; k < size.height(); ++k) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(size.height() - 1 - k));
+        for (int x = 0; x < size.width(); ++x) {
+            const quint32 pixel = qFromLittleEndian(picture.palette[picture.rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)]]);
+            line[x] = qRgb(static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                           static_cast<int>(pixel & 0xff));
+        }
+    }
+    return image;
+}
+
+enum class Given { Pixels, Indices, Runs };
+
+// The picture through a scaler that sums rows into columns first, its rows
+// given as pixels, as indices or as runs.
+QImage summedIntoColumns(const RunPicture &picture, QSize source, QSize target, Given given)
+{
+    Scaler scaler(source, target, false, 3, Scaler::Rows::Columns);
+    if (!scaler.sumsColumnsFirst())
+        return {};
+    scaler.setPalette(picture.palette.data(), picture.palette.size());
+    std::vector<uchar> pixels(static_cast<std::size_t>(source.width()) * 3 + 1);
+    std::vector<quint32> literal;
+    for (std::size_t k = 0; k < picture.rows.size(); ++k) {
+        const std::vector<uchar> &row = picture.rows[k];
+        switch (given) {
+        case Given::Pixels:
+            for (std::size_t x = 0; x < row.size(); ++x)
+                std::memcpy(pixels.data() + 3 * x, &picture.palette[row[x]], 4);
+            scaler.addRow(pixels.data());
+            break;
+        case Given::Indices:
+            scaler.addIndexedRow(row.data());
+            break;
+        case Given::Runs:
+            for (const RunPicture::Code &code : picture.codes[k]) {
+                if (!code.literal) {
+                    scaler.addRun(code.from, code.to, picture.palette[row[static_cast<std::size_t>(code.from)]]);
+                    continue;
+                }
+                literal.clear();
+                for (int x = code.from; x < code.to; ++x)
+                    literal.push_back(picture.palette[row[static_cast<std::size_t>(x)]]);
+                scaler.addPixels(code.from, literal.data(), code.to - code.from);
+            }
+            scaler.endRunRow();
+            break;
+        }
     }
     return scaler.takePicture();
 }
@@ -115,6 +226,55 @@ void ScalerTest::matchesTheExactReference()
         QCOMPARE(result.size(), target);
         QVERIFY2(reference::largestDifference(result, expected) == 0,
                  wide ? "with the AVX2 loops where the processor has them" : "with the portable loops");
+    }
+}
+
+// Rows given as pixels, palette indices or runs, summed into the target's
+// columns first, on sizes chosen for each way the sums are made: 32-bit
+// ones, 64-bit ones with 32-bit sums of rows and with 64-bit ones, few and
+// many source pixels a column, columns that end on pixel edges (where a run
+// can end exactly on a column's end) and odd ones.
+void ScalerTest::rowsSummedIntoColumnsMatchTheReference_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("white");
+
+    QTest::newRow("32-bit sums, two or three pixels a column") << QSize(240, 135) << QSize(100, 102) << false;
+    QTest::newRow("32-bit sums, long columns") << QSize(1000, 90) << QSize(37, 60) << false;
+    QTest::newRow("columns that end on pixel edges") << QSize(300, 200) << QSize(100, 50) << false;
+    QTest::newRow("odd widths") << QSize(241, 77) << QSize(101, 13) << false;
+    QTest::newRow("rows of their own height") << QSize(200, 50) << QSize(70, 50) << false;
+    QTest::newRow("one target column") << QSize(97, 30) << QSize(1, 7) << false;
+    QTest::newRow("64-bit sums") << QSize(4100, 4100) << QSize(41, 39) << false;
+    QTest::newRow("64-bit sums of rows, the largest") << QSize(66000, 257) << QSize(3, 256) << true;
+}
+
+void ScalerTest::rowsSummedIntoColumnsMatchTheReference()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    QFETCH(bool, white);
+    const RunPicture picture = runPicture(source, static_cast<quint32>(source.width() * 31 + target.width()), white);
+    QImage expected(target, QImage::Format_RGB32);
+    if (white)
+        expected.fill(qRgb(255, 255, 255)); // what the largest sums must give, without the slow reference
+    else
+        expected = reference::scaled(drawn(picture, source), target);
+    for (const Given given : {Given::Pixels, Given::Indices, Given::Runs}) {
+        for (const bool wide : {true, false}) {
+            Scaler::useWideVectors(wide);
+            const QImage result = summedIntoColumns(picture, source, target, given);
+            Scaler::useWideVectors(true);
+            QVERIFY2(!result.isNull(), "the scaler sums these rows into columns");
+            QVERIFY2(reference::largestDifference(result, expected) == 0,
+                     qPrintable(QStringLiteral("rows given as %1, %2")
+                                    .arg(given == Given::Pixels    ? QStringLiteral("pixels")
+                                         : given == Given::Indices ? QStringLiteral("indices")
+                                                                   : QStringLiteral("runs"))
+                                    .arg(wide ? QStringLiteral("with the AVX2 loops where the processor has them")
+                                              : QStringLiteral("with the portable loops"))));
+        }
     }
 }
 
