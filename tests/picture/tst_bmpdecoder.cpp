@@ -799,6 +799,8 @@ private slots:
     void rleStreamOverAHoleEndsAfterItsLastRow();
     void scaledPixelsAreTheExactReference_data();
     void scaledPixelsAreTheExactReference();
+    void longRleRunsShowTheExactReference_data();
+    void longRleRunsShowTheExactReference();
     void runScalerMakesTheRowScalersPixels_data();
     void runScalerMakesTheRowScalersPixels();
     void outputsKeepTheirDigests();
@@ -1275,6 +1277,55 @@ void BmpDecoderTest::scaledPixelsAreTheExactReference()
         QFAIL(error.what());
     }
     QCOMPARE(picture.format(), QImage::Format_RGB32);
+    QCOMPARE(reference::largestDifference(picture, reference::scaled(pixels, target)), 0);
+}
+
+// RLE8 streams of long runs, which the decoder sums into the target's columns
+// without drawing them out: runs of one pixel to whole rows, literal runs,
+// moves over blank pixels, blank rows and ends of line.
+void BmpDecoderTest::longRleRunsShowTheExactReference_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("target");
+
+    QTest::newRow("ratios with remainders") << QSize(640, 480) << QSize(13, 11);
+    QTest::newRow("columns that end on pixel edges") << QSize(400, 120) << QSize(100, 30);
+    QTest::newRow("odd widths") << QSize(333, 101) << QSize(37, 99);
+    QTest::newRow("into one column") << QSize(300, 64) << QSize(1, 5);
+}
+
+void BmpDecoderTest::longRleRunsShowTheExactReference()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, target);
+    BmpFile file;
+    file.width = source.width();
+    file.height = source.height();
+    file.bitCount = 8;
+    file.compression = 1;
+    file.palette = rampPalette(8);
+    QRandomGenerator random(static_cast<quint32>(source.width() + target.width()));
+    QImage pixels(source, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const bool blankRow = random.bounded(9) == 0;
+        for (int x = 0; x < source.width();) {
+            const bool literal = random.bounded(12) == 0;
+            const int length = literal ? static_cast<int>(random.bounded(1, 6))
+                                       : static_cast<int>(random.bounded(random.bounded(3) == 0 ? 1U : 20U, 400U));
+            const auto colour = static_cast<qsizetype>(blankRow || random.bounded(5) == 0 ? 0 : random.bounded(256));
+            for (int i = 0; i < length && x < source.width(); ++i, ++x)
+                pixels.setPixel(x, y, file.palette[literal ? static_cast<qsizetype>(random.bounded(256)) : colour]);
+        }
+    }
+    file.pixels = rleStream(indexRows(pixels, file.palette), 8);
+    QVERIFY2(file.pixels.size() * 8 <= qsizetype{source.width()} * source.height(),
+             "at least 8 pixels a byte of codes, as the decoder sums runs");
+    QImage picture;
+    try {
+        picture = decoded(file.bytes(), target);
+    } catch (const PictureError &error) {
+        QFAIL(error.what());
+    }
     QCOMPARE(reference::largestDifference(picture, reference::scaled(pixels, target)), 0);
 }
 
