@@ -674,11 +674,11 @@ void Scaler::makeColumnsFirst()
     m_paletteLanes.assign(256 * SumLanes, 0);
     const std::size_t count = static_cast<std::size_t>(target) * SumLanes;
     m_columnRow.assign(count, 0);
-    // A reduced row's sum is at most 255 times the source width; a target
-    // row's share of its last row below the target height, its whole rows at
-    // most source / target + 1.
+    // A reduced row's sum is at most 255 times the source width; the share
+    // of a row that starts a target row at most the target height - 1, the
+    // whole rows of a target row at most source / target + 1.
     const auto height = static_cast<std::uint64_t>(m_target.height());
-    const std::uint64_t rows = std::max(height, static_cast<std::uint64_t>(m_source.height()) / height + 1);
+    const std::uint64_t rows = std::max(height - 1, static_cast<std::uint64_t>(m_source.height()) / height + 1);
     m_narrowColumnParts = m_narrowSums || 255 * source * rows <= std::numeric_limits<std::uint32_t>::max();
     if (m_narrowColumnParts) {
         m_columnWhole32.assign(count, 0);

@@ -247,7 +247,7 @@ void ScalerTest::rowsSummedIntoColumnsMatchTheReference_data()
     QTest::newRow("rows of their own height") << QSize(200, 50) << QSize(70, 50) << false;
     QTest::newRow("one target column") << QSize(97, 30) << QSize(1, 7) << false;
     QTest::newRow("64-bit sums") << QSize(4100, 4100) << QSize(41, 39) << false;
-    QTest::newRow("64-bit sums of rows, the largest") << QSize(66000, 257) << QSize(3, 256) << true;
+    QTest::newRow("64-bit sums of rows, just past 32 bits") << QSize(66100, 257) << QSize(3, 256) << true;
 }
 
 void ScalerTest::rowsSummedIntoColumnsMatchTheReference()
