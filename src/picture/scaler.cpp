@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -351,23 +352,38 @@ using ColumnLanes = Lanes<std::uint32_t>;
 // A row of palette indices reduced to the target's columns, each colour
 // looked up as the four sums it adds, never stored as a pixel: a column
 // weights its first and last source pixel, and its whole pixels between
-// them are added up first and multiplied once.
+// them are added up first and multiplied once. Where columns are long, the
+// whole pixels go to four sums in turn, so that each addition need not wait
+// for the one before.
+template <bool Long>
 void reduceIndices(const uchar *indices, const std::uint32_t *palette, const Scaler::Span *spans, std::size_t columns,
                    std::uint32_t *sums, std::uint32_t whole)
 {
     ColumnLanes first;
     ColumnLanes last;
-    ColumnLanes colour;
+    const auto add = [indices, palette](ColumnLanes &sum, std::size_t k) {
+        ColumnLanes colour;
+        std::memcpy(&colour, palette + SumLanes * indices[k], sizeof colour);
+        sum += colour;
+    };
     for (std::size_t i = 0; i < columns; ++i, sums += SumLanes) {
         const Scaler::Span &span = spans[i];
         std::memcpy(&first, palette + SumLanes * indices[span.first], sizeof first);
         std::memcpy(&last, palette + SumLanes * indices[span.last], sizeof last);
-        ColumnLanes middle = {};
-        for (std::size_t k = span.first + 1; k < span.last; ++k) {
-            std::memcpy(&colour, palette + SumLanes * indices[k], sizeof colour);
-            middle += colour;
+        std::array<ColumnLanes, 4> middle = {};
+        std::size_t k = span.first + 1;
+        if constexpr (Long) {
+            for (; k + 4 <= span.last; k += 4) {
+                add(middle[0], k);
+                add(middle[1], k + 1);
+                add(middle[2], k + 2);
+                add(middle[3], k + 3);
+            }
         }
-        const ColumnLanes sum = first * span.firstWeight + last * span.lastWeight + middle * whole;
+        for (; k < span.last; ++k)
+            add(middle[0], k);
+        const ColumnLanes whole4 = (middle[0] + middle[1]) + (middle[2] + middle[3]);
+        const ColumnLanes sum = first * span.firstWeight + last * span.lastWeight + whole4 * whole;
         std::memcpy(sums, &sum, sizeof sum);
     }
 }
@@ -672,6 +688,8 @@ void Scaler::makeColumnsFirst()
         m_offsetAt[j] = static_cast<std::uint32_t>(j * target % source);
     }
     m_paletteLanes.assign(256 * SumLanes, 0);
+    for (const Span &span : m_spans)
+        m_longColumns = m_longColumns || span.last - span.first > 4;
     const std::size_t count = static_cast<std::size_t>(target) * SumLanes;
     m_columnRow.assign(count, 0);
     // A reduced row's sum is at most 255 times the source width; the share
@@ -703,9 +721,13 @@ void Scaler::addIndexedRow(const uchar *indices)
 {
     if (m_picture.isNull() || !m_columnsFirst || m_rowsAdded >= m_source.height())
         return;
-    run<reduceIndices>(indices, static_cast<const std::uint32_t *>(m_paletteLanes.data()),
-                       static_cast<const Span *>(m_spans.data()), m_spans.size(), m_columnRow.data(),
-                       static_cast<std::uint32_t>(m_target.width()));
+    const auto *palette = static_cast<const std::uint32_t *>(m_paletteLanes.data());
+    const auto *spans = static_cast<const Span *>(m_spans.data());
+    const auto whole = static_cast<std::uint32_t>(m_target.width());
+    if (m_longColumns)
+        run<reduceIndices<true>>(indices, palette, spans, m_spans.size(), m_columnRow.data(), whole);
+    else
+        run<reduceIndices<false>>(indices, palette, spans, m_spans.size(), m_columnRow.data(), whole);
     addColumnRow();
     ++m_rowsAdded;
 }

@@ -202,6 +202,7 @@ private:
     // into it, in units of 1 / (source width * target width) of the row.
     std::vector<std::uint32_t> m_columnAt;
     std::vector<std::uint32_t> m_offsetAt;
+    bool m_longColumns = false; // some column holds four whole source pixels or more
     // The palette as four 32-bit sums each: blue, green, red and 0.
     std::vector<std::uint32_t> m_paletteLanes;
     // The source row being made, four sums a target column; then the sums of
