@@ -482,8 +482,8 @@ void addColumnsWhole(const std::uint32_t *row, Acc *whole, std::size_t count)
 // times the full height, close the target row's sums; the rest of it starts
 // the next one.
 template <class Sum, class Acc>
-void closeColumns(const std::uint32_t *row, Acc *part, Acc *whole, Sum *closed, std::size_t count, Sum share,
-                  Acc rest, Sum height)
+void closeColumns(const std::uint32_t *row, Acc *part, Acc *whole, Sum *closed, std::size_t count, Sum share, Acc rest,
+                  Sum height)
 {
     for (std::size_t i = 0; i < count; ++i) {
         closed[i] = static_cast<Sum>(part[i]) + share * row[i] + height * static_cast<Sum>(whole[i]);
@@ -750,8 +750,12 @@ void Scaler::addPixels(qint64 from, const std::uint32_t *pixels, qint64 count)
 
 Scaler::RunColumns Scaler::runColumns()
 {
-    return {m_columnAt.data(), m_offsetAt.data(), m_spans.data(), m_columnRow.data(),
-            static_cast<std::uint32_t>(m_source.width()), static_cast<std::uint32_t>(m_target.width())};
+    return {m_columnAt.data(),
+            m_offsetAt.data(),
+            m_spans.data(),
+            m_columnRow.data(),
+            static_cast<std::uint32_t>(m_source.width()),
+            static_cast<std::uint32_t>(m_target.width())};
 }
 
 void Scaler::endRunRow()

@@ -14,8 +14,8 @@
 #include "picture/scaler.h"
 
 #include <QRandomGenerator>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -81,7 +81,7 @@ struct RunPicture
         int to;
         bool literal;
     };
-    std::vector<quint32> palette; // pixel bytes
+    std::vector<quint32> palette;         // pixel bytes
     std::vector<std::vector<uchar>> rows; // indices, in the order given
     std::vector<std::vector<Code>> codes;
 };
@@ -106,8 +106,8 @@ RunPicture runPicture(QSize size, quint32 seed, bool white)
             const std::array<int, 5> lengths = {1, 2, static_cast<int>(random.bounded(1, 40)),
                                                 static_cast<int>(random.bounded(1, width + 1)), 3};
             const bool literal = random.bounded(4) == 0;
-            const int length = std::min(
-                width - x, literal ? static_cast<int>(random.bounded(1, 21)) : lengths.at(random.bounded(5U)));
+            const int length =
+                std::min(width - x, literal ? static_cast<int>(random.bounded(1, 21)) : lengths.at(random.bounded(5U)));
             const auto colour = static_cast<uchar>(random.bounded(256));
             for (int k = x; k < x + length; ++k)
                 row[static_cast<std::size_t>(k)] = literal ? static_cast<uchar>(random.bounded(256)) : colour;
@@ -127,7 +127,8 @@ QImage drawn(const RunPicture &picture, QSize size)
     for (int k = 0; k < size.height(); ++k) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(size.height() - 1 - k));
         for (int x = 0; x < size.width(); ++x) {
-            const quint32 pixel = qFromLittleEndian(picture.palette[picture.rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)]]);
+            const quint32 pixel = qFromLittleEndian(
+                picture.palette[picture.rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)]]);
             line[x] = qRgb(static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
                            static_cast<int>(pixel & 0xff));
         }
