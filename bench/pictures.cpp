@@ -67,7 +67,7 @@ void append(QByteArray &bytes, quint32 value, int count)
 
 // An RLE8 bitmap as a drawing program writes one: every row runs of 1 to 60
 // pixels of one colour, every fourth stretch a literal run of 3 to 20 pixels,
-// and an end of line.
+// and an end of line. With long runs, every row runs of 50 pixels alone.
 QByteArray rle8(const BenchPicture &picture)
 {
     QByteArray stream;
@@ -75,7 +75,11 @@ QByteArray rle8(const BenchPicture &picture)
         for (int x = 0, k = 0; x < picture.width; ++k) {
             const int left = picture.width - x;
             int count = 0;
-            if (k % 4 == 3 && left >= 3) {
+            if (picture.longRuns) {
+                count = std::min(50, left);
+                stream += static_cast<char>(count);
+                stream += static_cast<char>((k * 37 + y) & 0xff);
+            } else if (k % 4 == 3 && left >= 3) {
                 count = std::min(3 + (k * 5 + y) % 18, left);
                 stream += '\0';
                 stream += static_cast<char>(count);
@@ -190,7 +194,8 @@ bool write(const BenchPicture &picture, const QString &path)
 
 QString nameOf(const BenchPicture &picture)
 {
-    const QString form = picture.rle                                       ? QStringLiteral("-rle")
+    const QString form = picture.longRuns                                  ? QStringLiteral("-rle-runs")
+                         : picture.rle                                     ? QStringLiteral("-rle")
                          : picture.masks == BenchPicture::Masks::BitFields ? QStringLiteral("-bitfields")
                          : picture.masks == BenchPicture::Masks::Alpha     ? QStringLiteral("-alpha")
                                                                            : QString();

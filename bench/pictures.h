@@ -12,7 +12,8 @@
 // The bitmaps the view benchmarks load, each written once at start into a
 // folder of its own under a temporary folder, under the file name of the view
 // that a picture click shows: squares at every size and depth, a screen's
-// size, 8-bit pictures compressed with RLE, and 32-bit pictures plain, with
+// size, 8-bit pictures compressed with RLE (as a drawing program writes
+// them, and in long runs of one colour), and 32-bit pictures plain, with
 // bit fields and with an alpha mask, the same pixels.
 struct BenchPicture
 {
@@ -26,9 +27,11 @@ struct BenchPicture
     int bitsPerPixel;
     bool rle = false;
     Masks masks = Masks::None;
+    // An RLE picture of runs of 50 pixels of one colour, and nothing else.
+    bool longRuns = false;
 };
 
-inline constexpr std::array<BenchPicture, 16> BenchPictures{{
+inline constexpr std::array<BenchPicture, 18> BenchPictures{{
     {800, 800, 24},
     {800, 800, 8},
     {1920, 1080, 24},
@@ -39,6 +42,8 @@ inline constexpr std::array<BenchPicture, 16> BenchPictures{{
     {8000, 8000, 24},
     {8000, 8000, 8},
     {8000, 8000, 8, true},
+    {1920, 1080, 8, true, BenchPicture::Masks::None, true},
+    {8000, 8000, 8, true, BenchPicture::Masks::None, true},
     {1920, 1080, 32},
     {1920, 1080, 32, false, BenchPicture::Masks::BitFields},
     {1920, 1080, 32, false, BenchPicture::Masks::Alpha},
@@ -48,7 +53,8 @@ inline constexpr std::array<BenchPicture, 16> BenchPictures{{
 }};
 
 // The picture's name in benchmark names and folders: "1920x1080/24bit",
-// "8000x8000/8bit-rle", "1920x1080/32bit-bitfields", "1920x1080/32bit-alpha".
+// "8000x8000/8bit-rle", "8000x8000/8bit-rle-runs", "1920x1080/32bit-bitfields",
+// "1920x1080/32bit-alpha".
 [[nodiscard]] QString nameOf(const BenchPicture &picture);
 // The path of the picture's bitmap, once written.
 [[nodiscard]] QString pathOf(const BenchPicture &picture);
