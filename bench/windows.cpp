@@ -8,6 +8,7 @@
 
 #include "content/reports.h"
 #include "controls/listbox.h"
+#include "controls/picturebox.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"
@@ -18,13 +19,33 @@
 #include <QListWidget>
 #include <QPixmap>
 
+#include <cstdlib>
 #include <memory>
+#include <type_traits>
+
+namespace {
+
+// The windows that the main window opens; no benchmark opens them.
+class Unopened final : public Form1::Openings
+{
+public:
+    void showSelection() override { std::abort(); }
+    PictureBox &showResults() override { std::abort(); }
+};
+
+Unopened &unopened()
+{
+    static Unopened openings;
+    return openings;
+}
+
+} // namespace
 
 Form1 &benchWindow()
 {
     static std::unique_ptr<Form1> window;
     if (!window) {
-        window = std::make_unique<Form1>();
+        window = std::make_unique<Form1>(unopened());
         // A widget must not outlive the application object.
         qAddPostRoutine([] { window.reset(); });
     }
@@ -33,12 +54,27 @@ Form1 &benchWindow()
 
 namespace {
 
+// A window made with what the application hands it of the others: the
+// dialog the main window's picture and list.
+template <class Window>
+std::unique_ptr<Window> made()
+{
+    if constexpr (std::is_same_v<Window, Form1>)
+        return std::make_unique<Form1>(unopened());
+    else if constexpr (std::is_same_v<Window, form3>)
+        return std::make_unique<form3>(form3::SuiteDisplay{*benchWindow().imgShow, *benchWindow().Stats});
+    else
+        return std::make_unique<Window>();
+}
+
 template <class Window>
 void construct(benchmark::State &state)
 {
+    // The dialog is handed the main window's controls, made before the timing.
+    static_cast<void>(benchWindow());
     while (state.KeepRunning()) {
-        Window window;
-        benchmark::DoNotOptimize(&window);
+        const std::unique_ptr<Window> window = made<Window>();
+        benchmark::DoNotOptimize(window.get());
     }
 }
 
@@ -47,9 +83,11 @@ void construct(benchmark::State &state)
 template <class Window>
 void constructAndPaint(benchmark::State &state)
 {
+    // The dialog is handed the main window's controls, made before the timing.
+    static_cast<void>(benchWindow());
     while (state.KeepRunning()) {
-        Window window;
-        const QPixmap frame = window.grab();
+        const std::unique_ptr<Window> window = made<Window>();
+        const QPixmap frame = window->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
     }
 }

@@ -40,6 +40,12 @@ void giveBackMemoryKeptAside()
     keptAside().reset();
 }
 
+QPointer<QWidget> &theMainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 // How wide a box must be for the window manager to draw its whole caption with
 // the buttons beside it. The title bar's font is the desktop's: the platform
 // theme names it where it knows it (GNOME, KDE); elsewhere it is taken as a
@@ -167,6 +173,16 @@ void runHandler(const std::function<void()> &handler) noexcept
     } catch (...) {
         fail(QStringLiteral("An unknown failure stopped the action."));
     }
+}
+
+QWidget *mainWindow()
+{
+    return theMainWindow();
+}
+
+void setMainWindow(QWidget *window)
+{
+    theMainWindow() = window;
 }
 
 } // namespace app

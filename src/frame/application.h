@@ -6,13 +6,9 @@
 #include <QObject>
 #include <QString>
 
-class QWidget;
-
 #include <functional>
 
-class Form1;
-class form3;
-class Form2;
+class QWidget;
 
 namespace app {
 
@@ -51,18 +47,9 @@ void wire(Sender *sender, Signal event, Window *window, Handler handler)
     QObject::connect(sender, event, window, [handler] { runHandler(handler); });
 }
 
-// The window references: each yields the single instance of its window,
-// creating it (not shown) on first use and keeping it until the end. The
-// windows reach one another through them; the application builds them.
-::Form1 &Form1();
-::form3 &form3();
-::Form2 &Form2();
-
-// The main window once it has been made, without making it; null before.
+// The main window, which a message box belongs to where no other window is
+// in front; null before the application names it and once it is gone.
 [[nodiscard]] QWidget *mainWindow();
-
-// Shows the selection dialog modeless, in front and active, building it first
-// if it was closed; for windows that know the dialog only by its reference.
-void show(::form3 &dialog);
+void setMainWindow(QWidget *window);
 
 } // namespace app

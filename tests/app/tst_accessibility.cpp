@@ -14,6 +14,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "otherwindows.h"
 #include "picture/pictureloader.h"
 #include "trywait.h"
 #include "viewfixtures.h"
@@ -171,7 +172,8 @@ void AccessibilityTest::initTestCase()
 
 void AccessibilityTest::mainWindow()
 {
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     verifySpoken(window, "H.248 TestSuite Quillmark",
@@ -203,7 +205,8 @@ void AccessibilityTest::mainWindow()
 
 void AccessibilityTest::selectionDialog()
 {
-    form3 dialog;
+    OtherWindows others;
+    form3 dialog(others.suiteDisplay());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto labelOf = [](QWidget *control) {
@@ -233,7 +236,8 @@ void AccessibilityTest::resultsWindow()
 
 void AccessibilityTest::statisticsReadAsLines()
 {
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     showReport(*window.Stats, rptLevel3Box);
@@ -291,7 +295,8 @@ void AccessibilityTest::statisticsReadUnderEveryPalette()
         QApplication::setPalette(scheme);
     }
     const QColor enabledText = QApplication::palette().color(QPalette::Active, QPalette::Text);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     showReport(*window.Stats, rptSuiteRun);
@@ -347,7 +352,8 @@ void AccessibilityTest::pictureGestures()
 {
     QFETCH(QString, action);
     QFETCH(QStringList, gestures);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList seen;
@@ -401,7 +407,8 @@ void AccessibilityTest::picturesSayWhatTheyShow()
     QFETCH(bool, results);
     QFETCH(ViewPicture, view);
     QFETCH(QString, description);
-    Form1 main;
+    OtherWindows others;
+    Form1 main(others);
     Form2 table;
     PictureBox *picture = results ? table.imgTable.data() : main.imgShow;
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(picture);
@@ -427,7 +434,8 @@ void AccessibilityTest::picturesSayWhatTheyShow()
 // still takes its press.
 void AccessibilityTest::nothingIsDoneBehindAModalBox()
 {
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList seen;
@@ -498,7 +506,8 @@ void AccessibilityTest::textBoxesNotChangedBehindAModalBox()
 {
     QFETCH(QString, request);
     QFETCH(QString, after);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QLineEdit *box = window.Text1[2];
@@ -650,7 +659,8 @@ void AccessibilityTest::legendTextItems()
     QFETCH(int, start);
     QFETCH(int, end);
     QFETCH(accessibility::ItemEdge, edge);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     if (edge == accessibility::ItemEdge::End) {
         // The toolkit's interface knows no ends: the bus asks for them.
         const QString whole = window.Text1[textBox]->text();
@@ -677,7 +687,8 @@ void AccessibilityTest::legendTextItems()
 // item at an offset inside the text holds it.
 void AccessibilityTest::everyTextQuestionIsAnswered()
 {
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.Text1[4]->setText(QString());
     window.Text1[5]->setText(QStringLiteral("  Two spaces. A sentence, then more!  "));
     for (const int index : {0, 2, 3, 4, 5, 6}) {
@@ -725,7 +736,8 @@ void AccessibilityTest::offsetsAreTakenIntoTheText()
 {
     constexpr int Least = std::numeric_limits<int>::min();
     constexpr int Most = std::numeric_limits<int>::max();
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     QLineEdit *box = window.Text1[5];
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(box)->textInterface();
     const QString whole = box->text();
@@ -763,7 +775,8 @@ void AccessibilityTest::pictureKeys()
 {
     QFETCH(int, modifiers);
     QFETCH(QStringList, gestures);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList seen;
@@ -794,7 +807,8 @@ void AccessibilityTest::dialogListsSayWhatIsChosen_data()
 void AccessibilityTest::dialogListsSayWhatIsChosen()
 {
     QFETCH(int, closing);
-    form3 dialog;
+    OtherWindows others;
+    form3 dialog(others.suiteDisplay());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QAccessibleInterface *folders = QAccessible::queryAccessibleInterface(dialog.Dir1);
@@ -839,7 +853,8 @@ void AccessibilityTest::dialogListsSayWhatIsChosen()
 // focus.
 void AccessibilityTest::folderListMarksItsFocus()
 {
-    form3 dialog;
+    OtherWindows others;
+    form3 dialog(others.suiteDisplay());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.activateWindow();
@@ -895,8 +910,9 @@ void AccessibilityTest::captionsReadOnTheirGrounds()
             night.setColor(role, colour);
         QApplication::setPalette(night);
     }
-    Form1 main;
-    form3 dialog;
+    OtherWindows others;
+    Form1 main(others);
+    form3 dialog(others.suiteDisplay());
     auto *found = main.findChild<QWidget *>(control);
     if (!found)
         found = dialog.findChild<QWidget *>(control);
@@ -963,8 +979,9 @@ void AccessibilityTest::captionsReadUnderAStyleSheet()
     QFETCH(QColor, kept);
     qApp->setStyleSheet(sheet);
     const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-    Form1 main;
-    form3 dialog;
+    OtherWindows others;
+    Form1 main(others);
+    form3 dialog(others.suiteDisplay());
     main.show();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -1034,7 +1051,8 @@ void AccessibilityTest::focusMarkStandsOut()
 {
     QFETCH(QString, button);
     QFETCH(QColor, face);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *control = window.findChild<GraphicalButton *>(button);
@@ -1107,7 +1125,8 @@ void AccessibilityTest::actionsAreAnnounced()
     QFETCH(bool, shown);
     QFETCH(char, action);
     QFETCH(QString, told);
-    Form1 window;
+    OtherWindows others;
+    Form1 window(others);
     if (shown) {
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));

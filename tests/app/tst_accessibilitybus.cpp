@@ -14,6 +14,7 @@
 
 #include "controls/accessibility.h"
 #include "controls/drivelist.h"
+#include "otherwindows.h"
 #include "trywait.h"
 #include "windows/selection/form3.h"
 
@@ -162,7 +163,8 @@ void AccessibilityBusTest::requestsBehindAModalBoxAreRefused_data()
 void AccessibilityBusTest::requestsBehindAModalBoxAreRefused()
 {
     QFETCH(bool, boxUp);
-    form3 dialog;
+    OtherWindows others;
+    form3 dialog(others.suiteDisplay());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmark"), QStringLiteral("Loading, Please Wait!"));

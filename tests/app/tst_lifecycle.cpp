@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/application.h"
+#include "app/windows.h"
 #include "sanitizers.h"
 #include "scenariorun.h"
 #include "windows/main/form1.h"

@@ -7,11 +7,11 @@
 // would. Resident memory may not grow by 5 MB or more after the first hundred
 // actions, and every window shows what the last actions put there.
 
+#include "app/windows.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
-#include "frame/application.h"
 #include "sanitizers.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"

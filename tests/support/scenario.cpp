@@ -20,6 +20,7 @@
 // printed and the process exits with status 0.
 
 #include "app/start.h"
+#include "app/windows.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"

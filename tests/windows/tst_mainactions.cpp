@@ -5,25 +5,24 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
-#include "frame/application.h"
+#include "otherwindows.h"
 #include "scenariorun.h"
 #include "trywait.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
-#include "windows/results/form2.h"
 
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
 
 const QColor RanCasesColour(0x20, 0x80, 0x20);
 const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
+const QColor DynaTableColour(0x80, 0x60, 0x20);
 
 const QStringList NotRun = expected::report("rptSuiteNotRun");
 const QStringList Run = expected::report("rptSuiteRun");
@@ -72,11 +71,13 @@ private slots:
     void viewIsReadAnewAtEveryAction();
     void failureStopsTheAction_data();
     void failureStopsTheAction();
+    void opensTheOtherWindows();
 
 private:
     void perform(QChar action);
 
     QTemporaryDir m_views;
+    std::unique_ptr<OtherWindows> m_others;
     std::unique_ptr<Form1> m_window;
 };
 
@@ -85,12 +86,14 @@ void MainActionsTest::initTestCase()
     QVERIFY(m_views.isValid());
     QVERIFY(writeView(m_views.filePath("ranCases.bmp"), RanCasesColour));
     QVERIFY(writeView(m_views.filePath("zoomInBox.bmp"), ZoomInBoxColour));
+    QVERIFY(writeView(m_views.filePath("dynaTable.bmp"), DynaTableColour));
     QVERIFY(QDir::setCurrent(m_views.path()));
 }
 
 void MainActionsTest::init()
 {
-    m_window = std::make_unique<Form1>();
+    m_others = std::make_unique<OtherWindows>();
+    m_window = std::make_unique<Form1>(*m_others);
     m_window->resize(1100, 840);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -99,6 +102,7 @@ void MainActionsTest::init()
 void MainActionsTest::cleanup()
 {
     m_window.reset();
+    m_others.reset();
 }
 
 // R: "Run Tests", S: "Show Stats", C: a click on the picture area.
@@ -232,12 +236,7 @@ void MainActionsTest::noHandlerRunsInsideAnother_data()
 void MainActionsTest::noHandlerRunsInsideAnother()
 {
     QFETCH(char, event);
-    const auto resultsShown = [] {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
-            return window->isVisible() && qobject_cast<const Form2 *>(window);
-        });
-    };
+    const auto resultsShown = [this] { return m_others->opened.contains(QStringLiteral("results")); };
     bool ranInside = true;
     whenMessageBoxOpens([&](QMessageBox &box) {
         if (event == 'S')
@@ -317,6 +316,23 @@ void MainActionsTest::failureStopsTheAction()
     QCOMPARE(run.lines.size(), output.size());
     QVERIFY2(takeNotFoundFailure(run.lines[3], missing), qPrintable(run.lines[3]));
     QCOMPARE(run.lines, output);
+}
+
+// "Load Test Suite" opens the selection dialog, and a double-click on the
+// picture the results window, whose table shows the table of results: the main
+// window's own picture and statistics are left as they were.
+void MainActionsTest::opensTheOtherWindows()
+{
+    m_window->cmdLoad[0]->click();
+    QCOMPARE(m_others->opened, QStringList{"selection"});
+    QVERIFY(!m_window->imgShow->hasPicture());
+
+    QTest::mouseDClick(m_window->imgShow, Qt::LeftButton, {}, QPoint(700, 20));
+    QCOMPARE(m_others->opened, QStringList({"selection", "results"}));
+    QVERIFY(m_others->resultsTable());
+    QCOMPARE(centreColour(m_others->resultsTable()), DynaTableColour);
+    QVERIFY(!m_window->imgShow->hasPicture());
+    QCOMPARE(m_window->Stats->count(), 0);
 }
 
 QTEST_MAIN(MainActionsTest)

@@ -4,6 +4,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "otherwindows.h"
 #include "windows/main/form1.h"
 
 #include <QGroupBox>
@@ -65,12 +66,13 @@ private slots:
     void openedAtOnceAsShownLater();
 
 private:
+    OtherWindows m_others;
     std::unique_ptr<Form1> m_window;
 };
 
 void MainLayoutTest::init()
 {
-    m_window = std::make_unique<Form1>();
+    m_window = std::make_unique<Form1>(m_others);
 }
 
 void MainLayoutTest::cleanup()
@@ -408,7 +410,7 @@ void MainLayoutTest::openedAtOnceAsShownLater()
     // A steady text cursor, so that both windows show it alike however long
     // each takes to come up.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
-    Form1 opened(Form::Opening::Maximized);
+    Form1 opened(m_others, Form::Opening::Maximized);
     QVERIFY(opened.isVisible());
     QVERIFY(opened.isMaximized());
     m_window->showMaximized();

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
+#include "app/windows.h"
 #include "controls/drivelist.h"
 #include "controls/folderlist.h"
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
-#include "frame/application.h"
 #include "placement.h"
 #include "scenariorun.h"
 #include "trywait.h"

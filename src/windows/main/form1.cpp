@@ -12,7 +12,6 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "frame/application.h"
-#include "windows/results/form2.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -80,8 +79,9 @@ const LegendRow &rowOfSwatch(int index)
 
 } // namespace
 
-Form1::Form1(Opening opening)
+Form1::Form1(Openings &openings, Opening opening)
     : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
+    , m_openings(openings)
 {
     load(opening);
     // No handler, but closing the main window ends the application, so that it
@@ -216,12 +216,10 @@ void Form1::imgShow_Click()
 
 void Form1::cmdLoad_Click(int /*index*/)
 {
-    app::show(app::form3());
+    m_openings.showSelection();
 }
 
 void Form1::imgShow_DblClick()
 {
-    ::Form2 &results = app::Form2();
-    results.showForm();
-    showView(*results.imgTable, ViewPicture::DynaTable);
+    showView(m_openings.showResults(), ViewPicture::DynaTable);
 }

@@ -20,7 +20,21 @@ class Form1 : public Form
     Q_OBJECT
 
 public:
-    explicit Form1(Opening opening = Opening::Hidden);
+    // The windows that the main window opens, which the application provides.
+    class Openings
+    {
+    public:
+        // Shows the test suite selection dialog ("Load Test Suite").
+        virtual void showSelection() = 0;
+        // Shows the results window and yields its table, which the picture's
+        // double-click fills.
+        virtual PictureBox &showResults() = 0;
+
+    protected:
+        ~Openings() = default;
+    };
+
+    explicit Form1(Openings &openings, Opening opening = Opening::Hidden);
 
     // Event handlers; the index of a control-array element is not used.
     void Command1_Click(int index);
@@ -52,6 +66,8 @@ protected:
     void createControls() override;
 
 private:
+    Openings &m_openings;
+
     void setTabOrder();
     void describeControls();
     void wireEvents();

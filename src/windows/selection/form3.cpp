@@ -11,7 +11,6 @@
 #include "controls/layout.h"
 #include "controls/listbox.h"
 #include "frame/application.h"
-#include "windows/main/form1.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,8 +41,9 @@ QLabel *placeLabel(QWidget *container, const ControlSpec &row)
 
 } // namespace
 
-form3::form3()
+form3::form3(SuiteDisplay display)
     : Form(QStringLiteral("Test Suite Selection"), ClientSize, Placement::CentreScreen)
+    , m_display(display)
 {
     setFont(Arial12Bold.toFont());
     load();
@@ -98,9 +98,8 @@ void form3::describeControls()
 void form3::cmdSelect_Click()
 {
     hide();
-    ::Form1 &main = app::Form1();
-    showView(*main.imgShow, ViewPicture::StructView);
-    showReport(*main.Stats, rptSuiteNotRun);
+    showView(m_display.picture, ViewPicture::StructView);
+    showReport(m_display.statistics, rptSuiteNotRun);
 }
 
 void form3::cmdQuit_Click()

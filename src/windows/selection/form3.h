@@ -10,7 +10,9 @@
 class DriveList;
 class FolderList;
 class Frame;
+class PictureBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 
 // The test suite selection dialog: a drive list and a folder list that the
@@ -20,7 +22,15 @@ class form3 : public Form
     Q_OBJECT
 
 public:
-    form3();
+    // Where Select shows the structure of the suite and its statistics: the
+    // main window's picture area and statistics list.
+    struct SuiteDisplay
+    {
+        PictureBox &picture;
+        QListWidget &statistics;
+    };
+
+    explicit form3(SuiteDisplay display);
 
     // Event handlers.
     void cmdSelect_Click();
@@ -43,6 +53,8 @@ protected:
     void createControls() override;
 
 private:
+    const SuiteDisplay m_display;
+
     void setTabOrder();
     void describeControls();
     void wireEvents();
