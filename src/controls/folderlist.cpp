@@ -3,8 +3,8 @@
 
 #include "controls/folderlist.h"
 
+#include "controls/colours.h"
 #include "controls/folderread.h"
-#include "controls/layout.h"
 
 #include <QCollator>
 #include <QDir>
@@ -367,7 +367,8 @@ void FolderList::drawRow(QPainter *painter, const QStyleOptionViewItem &option, 
         palette().color(group, selectionModel()->isSelected(index) ? QPalette::Highlight : QPalette::Base);
     const QColor black(Qt::black);
     const QColor white(Qt::white);
-    QPen dots(contrastRatio(black, row) >= contrastRatio(white, row) ? black : white, 1, Qt::CustomDashLine);
+    QPen dots(colours::contrastRatio(black, row) >= colours::contrastRatio(white, row) ? black : white, 1,
+              Qt::CustomDashLine);
     dots.setDashPattern({1, 1});
     dots.setCosmetic(true);
     painter->save();

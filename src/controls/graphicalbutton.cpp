@@ -3,7 +3,7 @@
 
 #include "controls/graphicalbutton.h"
 
-#include "controls/layout.h"
+#include "controls/colours.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -32,7 +32,7 @@ QColor GraphicalButton::focusColour() const
     const QColor face = palette().color(QPalette::Button);
     const QColor ground = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : face;
     const auto worst = [&](const QColor &mark) {
-        return std::min(contrastRatio(mark, face), contrastRatio(mark, ground));
+        return std::min(colours::contrastRatio(mark, face), colours::contrastRatio(mark, ground));
     };
     return worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }

@@ -4,7 +4,7 @@
 #include "controls/listbox.h"
 
 #include "controls/announcements.h"
-#include "controls/layout.h"
+#include "controls/colours.h"
 
 #include <QStyledItemDelegate>
 
@@ -37,7 +37,7 @@ protected:
         if (ground != m_ground || grey != m_grey) {
             m_ground = ground;
             m_grey = grey;
-            m_shown = legibleGreyOn(ground, grey);
+            m_shown = colours::legibleGreyOn(ground, grey);
         }
         option->palette.setColor(QPalette::Disabled, QPalette::Text, m_shown);
     }
