@@ -2352,8 +2352,19 @@ def _shown_or_one_line(session, command, folder, what, cause):
     with status 1 and one line that names the cause, within 20 s. Which of the
     two, "shown" or the line."""
     process = session.launch(command, folder)
-    outcome = wait_until(lambda: "ended" if process.poll() is not None
-                         else "shown" if MAIN in session.windows() else None,
+    swatch_left, swatch_top, swatch_width, swatch_height = MAIN_CONTROLS["Level 2 Container colour: yellow"]
+
+    def painted():
+        """The window counts once it has painted: the legend's yellow swatch."""
+        if MAIN not in session.windows():
+            return False
+        try:
+            left, top, _, _ = session.client_geometry(MAIN)
+        except subprocess.CalledProcessError:  # gone meanwhile
+            return False
+        return session.colour_at(left + swatch_left + swatch_width // 2,
+                                 top + swatch_top + swatch_height // 2) == "#FFFF00"
+    outcome = wait_until(lambda: "ended" if process.poll() is not None else "shown" if painted() else None,
                          f"the window or the end {what}", timeout=20)
     if outcome == "shown":
         process.kill()

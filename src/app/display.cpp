@@ -96,6 +96,9 @@ void holdWhileConnecting(QtMsgType type, const QMessageLogContext &context, cons
             limits::stop("cannot start the viewer: there is not enough memory");
         limits::stop(qPrintable(unreachable()));
     }
+    // The toolkit may wait for ever for a thread it could not make, here
+    // already.
+    limits::watch(text);
     if (!connecting()) {
         previousHandler()(type, context, text);
         return;

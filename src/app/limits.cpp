@@ -7,7 +7,6 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
-#include <QWidget>
 #include <QtGlobal>
 
 #include <atomic>
@@ -45,8 +44,7 @@ constexpr char ThreadRefused[] = "QThread::start: Thread creation error";
 
 void watchThreads(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (starting() && text.startsWith(QLatin1String(ThreadRefused)))
-        stop(qPrintable(threadRefused()));
+    watch(text);
     previousHandler()(type, context, text);
 }
 
@@ -85,14 +83,19 @@ void watchStart()
     previousTerminate() = std::set_terminate(onTerminate);
 }
 
+void watch(const QString &message)
+{
+    if (starting() && message.startsWith(QLatin1String(ThreadRefused)))
+        stop(qPrintable(threadRefused()));
+}
+
 void startDone()
 {
     starting() = false;
 }
 
-void requireRoomToPaint(const QWidget &window)
+void requireRoomToPaint(const QScreen *screen)
 {
-    const QScreen *screen = window.screen();
     if (!screen)
         return;
     // The window is painted into a picture as large as it is on the screen,

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-class QWidget;
+class QScreen;
 
 // What the viewer does where the system lets it have little memory or few
 // threads: it takes little for its threads, and where the toolkit cannot have
@@ -38,6 +38,10 @@ void requireOpenFiles();
 // before the application object is made.
 void watchStart();
 
+// Takes a message of the toolkit as watchStart() watches them, for a handler
+// that stands in front of the one it installed.
+void watch(const QString &message);
+
 // The start is over: a thread the toolkit cannot make no longer ends the
 // program here.
 void startDone();
@@ -50,10 +54,10 @@ void startDone();
 void holdToolkitThreads();
 
 // Ends the program with status 1 and one line on stderr that says so, where
-// the memory that the window's first paint needs cannot be had: the toolkit
-// would paint without a picture of the window to paint into, and crash. Call it
-// once the window is shown, before the event loop runs.
-void requireRoomToPaint(const QWidget &window);
+// the memory that the first paint of a window maximized on the screen needs
+// cannot be had: the toolkit would paint without a picture of the window to
+// paint into, and crash. Call it before the window is shown.
+void requireRoomToPaint(const QScreen *screen);
 
 // What start-up asks for at a time: as much as a thread's stack or a library.
 inline constexpr std::size_t FewMegabytes = std::size_t{8} * 1024 * 1024;

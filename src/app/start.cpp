@@ -38,10 +38,11 @@ void start()
     reserveWindows();
     std::atexit(endWithTheWindowSystem);
     accessibility::install();
-    ::Form1 &main = showMainWindow();
-    // Set aside only now, so that the start has the memory to itself.
+    // Set aside only once the toolkit has made what it makes at start, and
+    // before the window shows: its first paint must find room beside it.
     keepMemoryAside();
-    limits::requireRoomToPaint(main);
+    limits::requireRoomToPaint(QApplication::primaryScreen());
+    showMainWindow();
     limits::startDone();
     endApplication(QApplication::exec());
 }
