@@ -3,14 +3,19 @@
 
 #include "app/limits.h"
 
+#include <QLibraryInfo>
 #include <QString>
+#include <QVersionNumber>
 
+#include <algorithm>
 #include <cstddef>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -29,9 +34,28 @@ constexpr std::size_t ThreadStack = std::size_t{512} * 1024;
 // the accessibility bus: at rest the window system's connection, the two bus
 // connections, an event queue for each of its four threads and the icon
 // theme's cache; in an action one more, for a view read or for a picture of a
-// window shared with the X server. Measured through every action: with the
-// three standard ones alone, 12 in all serve and 11 do not.
+// window shared with the X server. Measured through every action with Qt 6.4:
+// with the three standard ones alone, 12 in all serve and 11 do not.
 constexpr rlim_t OpenFilesNeeded = 9;
+
+// From Qt 6.5 on, the toolkit scales pictures on a pool of threads of its own,
+// which no program can hold, one thread for each processor up to eight, each
+// with an event queue of its own; they are made as an action first needs them.
+rlim_t scalingThreads()
+{
+    if (QLibraryInfo::version() < QVersionNumber(6, 5))
+        return 0;
+    constexpr rlim_t MostScalingThreads = 8;
+#ifdef __linux__
+    // The processors this process may run on, as the toolkit counts them.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const long count = ::sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) : 1;
+#else
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+#endif
+    return std::min(rlim_t(std::max(count, 1L)), MostScalingThreads);
+}
 
 // Above this limit the files handed over are not counted, nor looked for
 // beyond it: no one hands that many.
@@ -57,7 +81,8 @@ void requireOpenFiles()
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= PlentyOfOpenFiles)
         return;
     const rlim_t handed = openFiles();
-    const rlim_t needed = handed + OpenFilesNeeded;
+    const rlim_t own = OpenFilesNeeded + scalingThreads();
+    const rlim_t needed = handed + own;
     if (files.rlim_cur >= needed)
         return;
     if (files.rlim_max == RLIM_INFINITY || files.rlim_max >= needed) {
@@ -68,7 +93,7 @@ void requireOpenFiles()
     stop(qPrintable(QStringLiteral("cannot start the viewer: it needs %1 files open at once, %2 of them beside the %3 "
                                    "it was handed, and the limit (ulimit -n) is %4")
                         .arg(needed)
-                        .arg(OpenFilesNeeded)
+                        .arg(own)
                         .arg(handed)
                         .arg(files.rlim_cur)));
 }
