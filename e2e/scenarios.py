@@ -2283,9 +2283,10 @@ def _quit_by_click(session, process, what):
 @needs("setpriv")
 def no_runtime_folder(viewer, folder):
     """Started where no runtime folder will do (none named, none in /run/user,
-    a home folder that others may enter) or where the one named is missing,
-    the viewer comes up, says nothing, makes nothing in the temporary folder
-    and does not make the folder named; "Quit" ends it."""
+    a home folder that others may enter), where the one named is missing or
+    where others may enter it, the viewer comes up, says nothing, makes nothing
+    in the temporary folder and does not make the folder named; "Quit" ends
+    it."""
     write_views(folder)
     user = _as_another_user()
     uid = os.geteuid() if not user else int(subprocess.run(["id", "-u", "nobody"], capture_output=True, text=True,
@@ -2301,7 +2302,8 @@ def no_runtime_folder(viewer, folder):
             os.mkdir(made)
             os.chmod(made, 0o777 if made == temporary else 0o755)
         os.chmod(scratch, 0o755)
-        cases = (("with no runtime folder named", None), ("with a missing runtime folder named", missing))
+        cases = (("with no runtime folder named", None), ("with a missing runtime folder named", missing),
+                 ("with a runtime folder named that others may enter", home))
         with Session() as session:
             for what, runtime in cases:
                 process = session.launch(user + [viewer], folder,
