@@ -14,6 +14,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "modalboxes.h"
 #include "otherwindows.h"
 #include "picture/pictureloader.h"
 #include "trywait.h"
@@ -46,6 +47,7 @@ struct Spoken
 };
 
 using Expected = std::map<QString, Spoken>;
+using quillmark::test::insideExec;
 
 // The ways a drop-down closes.
 enum class Closing { HidePopup, Escape, Enter };
@@ -450,7 +452,7 @@ void AccessibilityTest::nothingIsDoneBehindAModalBox()
     box.setWindowModality(Qt::ApplicationModal);
     bool pressedDown = false;
     QStringList seenWhileUp{"not looked"};
-    QTimer::singleShot(0, &box, [&] {
+    insideExec(box, [&] {
         QUILLMARK_TRY_COMPARE(QApplication::activeModalWidget(), &box);
         for (const QString &name : actionsOf(window.imgShow)->actionNames())
             actionsOf(window.imgShow)->doAction(name);
@@ -465,7 +467,6 @@ void AccessibilityTest::nothingIsDoneBehindAModalBox()
             actionsOf(box.button(QMessageBox::Ok))->doAction(QAccessibleActionInterface::pressAction());
         });
     });
-    QTimer::singleShot(20000, &box, &QMessageBox::reject);
     QCOMPARE(box.exec(), int(QMessageBox::Ok));
 
     QCOMPARE(seenWhileUp, QStringList());
@@ -547,7 +548,7 @@ void AccessibilityTest::textBoxesNotChangedBehindAModalBox()
     QMessageBox modal(QMessageBox::NoIcon, QStringLiteral("Box"), QStringLiteral("Up"), QMessageBox::Ok);
     modal.setWindowModality(Qt::ApplicationModal);
     QString whileUp = "not looked";
-    QTimer::singleShot(0, &modal, [&] {
+    insideExec(modal, [&] {
         QUILLMARK_TRY_COMPARE(QApplication::activeModalWidget(), &modal);
         ask();
         whileUp = state();
@@ -570,7 +571,7 @@ void AccessibilityTest::theBoxIsModal()
     QAccessible::State box;
     QAccessible::State row;
     QAccessible::State button;
-    QTimer::singleShot(0, &modal, [&] {
+    insideExec(modal, [&] {
         QUILLMARK_TRY_VERIFY(modal.button(QMessageBox::Ok)->hasFocus());
         box = QAccessible::queryAccessibleInterface(&modal)->state();
         row = QAccessible::queryAccessibleInterface(modal.findChild<QDialogButtonBox *>())->state();
@@ -1022,7 +1023,7 @@ void AccessibilityTest::captionsReadUnderAStyleSheet()
         return contrast(caption, ground);
     };
     // A correction may come a moment after the sheet.
-    const bool legible = QTest::qWaitFor([&drawn] { return drawn() >= 4.5; });
+    const bool legible = quillmark::test::waitFor([&drawn] { return drawn() >= 4.5; });
     const double ratio = contrast(caption, ground);
     qInfo("%s: caption %s on %s, drawn at %.2f:1", qPrintable(control), qPrintable(caption.name()),
           qPrintable(ground.name()), ratio);

@@ -27,6 +27,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -36,11 +37,16 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// How long a program of the test's session may take to say where it can be
+// reached, in milliseconds.
+constexpr int StartBound = 60000;
 
 // A program of the test's session, ended with the test. One that tells on its
 // standard output where it can be reached (a display number, a bus address)
@@ -68,9 +74,13 @@ public:
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
-        // The first line it writes; nothing if it ends first.
+        // The first line it writes; nothing if it ends first or says nothing
+        // within the bound.
+        const QDeadlineTimer deadline(StartBound);
+        pollfd output{ends[0], POLLIN, 0};
         char character = 0;
-        while (m_pid > 0 && says == Says::Address && read(ends[0], &character, 1) == 1 && character != '\n')
+        while (m_pid > 0 && says == Says::Address && poll(&output, 1, int(deadline.remainingTime())) == 1
+               && read(ends[0], &character, 1) == 1 && character != '\n')
             m_said += character;
         close(ends[0]);
     }
@@ -204,7 +214,7 @@ int main(int argc, char *argv[])
     const Helper xServer({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
     const Helper session({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
     if (xServer.said().empty() || session.said().empty()) {
-        std::fputs("FAIL!  : the test's X server or session bus did not start\n", stderr);
+        std::fputs("FAIL!  : the test's X server or session bus did not start within 60 s\n", stderr);
         return 1;
     }
     setenv("DISPLAY", (":" + xServer.said()).c_str(), 1);

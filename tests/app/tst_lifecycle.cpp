@@ -55,7 +55,7 @@ void LifecycleTest::endingsOfTheApplication()
         QSKIP("AddressSanitizer takes more address space at start than any limit leaves");
 
     const ScenarioRun run = runScenario({scenario});
-    QVERIFY(run.ended);
+    QVERIFY2(run.ended, "the scenario did not end normally within 20 s");
     QCOMPARE(run.lines, output.split('\n', Qt::SkipEmptyParts));
     QCOMPARE(run.exitCode, exitStatus);
 }

@@ -12,6 +12,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "modalboxes.h"
 #include "sanitizers.h"
 #include "viewfixtures.h"
 #include "windows/main/form1.h"
@@ -42,6 +43,9 @@ namespace {
 
 constexpr int Actions = 10000;
 constexpr int WarmUp = 100;
+// How long the actions may take, in milliseconds: below the 900 s that the
+// test function is given.
+constexpr int Bound = 800000;
 constexpr qint64 AllowedGrowth = qint64{5} * 1024 * 1024;
 
 const QColor StructViewColour(0x60, 0x20, 0xA0);
@@ -156,11 +160,7 @@ void SoakTest::perform(Action action)
     switch (action) {
     case Action::RunTests:
         // The box is dismissed from inside its own loop, as the user does.
-        QTimer::singleShot(0, &window, [] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            box->buttons().constFirst()->click();
-        });
+        quillmark::test::dismissMessageBox();
         window.Command3->click();
         m_picture = RanCasesColour;
         m_stats = Run;
@@ -260,7 +260,18 @@ void SoakTest::tenThousandMixedActions()
             loop.exit(1);
     });
     next.start();
-    QCOMPARE(loop.exec(), 0);
+    // An action that hangs fails the test here, saying how far it came, before
+    // the watchdog of the test function aborts the whole program.
+    QTimer::singleShot(Bound, &loop, [&loop] {
+        quillmark::test::closeOpenBoxes();
+        loop.exit(2);
+    });
+    const int ended = loop.exec();
+    QVERIFY2(ended != 2, qPrintable(QStringLiteral("the actions had not ended after %1 s: %2 of %3 done")
+                                        .arg(Bound / 1000)
+                                        .arg(done)
+                                        .arg(Actions)));
+    QCOMPARE(ended, 0);
     next.stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const qint64 atEnd = residentBytes();

@@ -3,6 +3,7 @@
 
 #include "bmpwriter.h"
 #include "sanitizers.h"
+#include "trywait.h"
 
 #include "content/views.h"
 #include "controls/picturebox.h"
@@ -187,7 +188,7 @@ QString loadInChild(const QString &path, const QStringList &front = {},
     child.start(command.takeFirst(), command);
     if (!child.waitForFinished(60000)) {
         child.kill();
-        child.waitForFinished();
+        child.waitForFinished(quillmark::test::WaitBound);
         return "hangs";
     }
     return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();

@@ -5,6 +5,8 @@
 // the pixel, and a figure between two pixels goes to the nearer one. A
 // control's text is kept legible on its ground, and only its own.
 
+#include "trywait.h"
+
 #include "controls/layout.h"
 
 #include <QApplication>
@@ -98,7 +100,7 @@ void LayoutTest::aSheetsCorrectionStaysWithItsControl()
 
     const QRect caption(0, 0, 200, 40);
     // The correction comes a moment after the sheet.
-    QVERIFY(QTest::qWaitFor([&] { return levels(label.grab(caption).toImage()).second <= 0x10; }));
+    QUILLMARK_TRY_VERIFY2(levels(label.grab(caption).toImage()).second <= 0x10, "the caption is not drawn dark");
     const auto [lightest, darkest] = levels(box->grab(box->rect().adjusted(3, 3, -3, -3)).toImage());
     QVERIFY2(darkest <= 0x10, "the text box's ground");
     QVERIFY2(lightest >= 0xF0, qPrintable(QStringLiteral("its text's lightest level: %1").arg(lightest)));

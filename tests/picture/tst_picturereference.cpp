@@ -12,6 +12,7 @@
 #include "bmpcorpus.h"
 #include "prerequisite.h"
 #include "reference.h"
+#include "trywait.h"
 
 #include "picture/pictureloader.h"
 
@@ -53,7 +54,7 @@ QString runScript(const char *name, const QStringList &arguments, QString &failu
     python.start(QString::fromLatin1(Python), QStringList{script(name)} + arguments);
     if (!python.waitForFinished(240000)) {
         python.kill();
-        python.waitForFinished();
+        python.waitForFinished(quillmark::test::WaitBound);
         failure = QStringLiteral("%1 hangs").arg(QLatin1String(name));
         return {};
     }

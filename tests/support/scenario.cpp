@@ -19,6 +19,8 @@
 // When every action has run, "end of scenario" and the display areas are
 // printed and the process exits with status 0.
 
+#include "trywait.h"
+
 #include "app/start.h"
 #include "app/windows.h"
 #include "controls/drivelist.h"
@@ -140,7 +142,7 @@ void doubleClickPicture()
     Form1 &window = app::Form1();
     const QPoint point = window.imgShow->mapTo(&window, QPoint(100, 100));
     // The window system delivers input only once the window is up at its size.
-    if (!QTest::qWaitFor([&window, point] { return window.isVisible() && window.rect().contains(point); }))
+    if (!quillmark::test::waitFor([&window, point] { return window.isVisible() && window.rect().contains(point); }))
         say(QStringLiteral("the main window did not come up"));
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, point);
 }

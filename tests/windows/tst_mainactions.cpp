@@ -5,6 +5,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "modalboxes.h"
 #include "otherwindows.h"
 #include "scenariorun.h"
 #include "trywait.h"
@@ -15,8 +16,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 
@@ -36,19 +35,8 @@ QStringList linesOf(const QListWidget &stats)
     return lines;
 }
 
-// Runs a step once the modal box of "Run Tests" is up, from inside its loop.
-void whenMessageBoxOpens(const std::function<void(QMessageBox &)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        QUILLMARK_TRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-        step(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-    });
-}
-
-void dismissMessageBox()
-{
-    whenMessageBoxOpens([](QMessageBox &box) { box.buttons().constFirst()->click(); });
-}
+using quillmark::test::dismissMessageBox;
+using quillmark::test::whenMessageBoxOpens;
 
 } // namespace
 
@@ -101,6 +89,7 @@ void MainActionsTest::init()
 
 void MainActionsTest::cleanup()
 {
+    quillmark::test::closeOpenBoxes();
     m_window.reset();
     m_others.reset();
 }
@@ -311,7 +300,7 @@ void MainActionsTest::failureStopsTheAction()
     QVERIFY(QFile::remove(folder.filePath(missing)));
 
     ScenarioRun run = runScenario(actions, folder.path());
-    QVERIFY(run.ended);
+    QVERIFY2(run.ended, "the scenario did not end normally within 20 s");
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.lines.size(), output.size());
     QVERIFY2(takeNotFoundFailure(run.lines[3], missing), qPrintable(run.lines[3]));

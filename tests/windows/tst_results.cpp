@@ -249,7 +249,7 @@ void ResultsTest::failureAfterTheWindowIsShown()
     QVERIFY(writeView(folder.filePath("dynaTable.bmp"), DynaTableColour));
 
     ScenarioRun run = runScenario(actions, folder.path());
-    QVERIFY(run.ended);
+    QVERIFY2(run.ended, "the scenario did not end normally within 20 s");
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.lines.isEmpty());
     QVERIFY2(takeNotFoundFailure(run.lines[0], "dynaTable.bmp"), qPrintable(run.lines[0]));

@@ -8,6 +8,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "modalboxes.h"
 #include "placement.h"
 #include "scenariorun.h"
 #include "trywait.h"
@@ -100,10 +101,7 @@ void clickLoadTestSuite()
 // message's own loop.
 void runTests()
 {
-    QTimer::singleShot(0, [] {
-        QUILLMARK_TRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-        qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->buttons().constFirst()->click();
-    });
+    quillmark::test::dismissMessageBox();
     app::Form1().Command3->click();
 }
 
@@ -116,6 +114,7 @@ class SelectionTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void window();
     void controls_data();
@@ -157,6 +156,11 @@ void SelectionTest::init()
     // Every test meets the dialog as at its first opening.
     if (app::form3().isLoaded())
         app::form3().close();
+}
+
+void SelectionTest::cleanup()
+{
+    quillmark::test::closeOpenBoxes();
 }
 
 void SelectionTest::window()
@@ -467,7 +471,7 @@ void SelectionTest::endings()
         QVERIFY(QFile::remove(folder.filePath(missing)));
 
     ScenarioRun run = runScenario(actions, folder.path());
-    QVERIFY(run.ended);
+    QVERIFY2(run.ended, "the scenario did not end normally within 20 s");
     QCOMPARE(run.exitCode, exitStatus);
     if (!missing.isEmpty()) {
         QVERIFY(!run.lines.isEmpty());
