@@ -12,6 +12,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "listlines.h"
 #include "modalboxes.h"
 #include "sanitizers.h"
 #include "viewfixtures.h"
@@ -88,14 +89,6 @@ qint64 residentBytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 #endif
-}
-
-QStringList linesOf(const QListWidget &stats)
-{
-    QStringList lines;
-    for (int row = 0; row < stats.count(); ++row)
-        lines << stats.item(row)->text();
-    return lines;
 }
 
 // Freed memory is held back by AddressSanitizer, so resident memory says

@@ -278,6 +278,7 @@ private slots:
 private:
     enum class LocaleMade { Made, Missing, Failed };
     LocaleMade makeLocale(const QString &locale, QString &why);
+    [[nodiscard]] bool inLocale(const QString &locale, QProcessEnvironment &environment);
 
     QTemporaryDir m_dir;
     QString m_startFolder;
@@ -637,6 +638,31 @@ PictureLoaderTest::LocaleMade PictureLoaderTest::makeLocale(const QString &local
     return LocaleMade::Made;
 }
 
+// Sets a child's environment to run in locale, which is made first where the
+// system has none of that name. False where it cannot be had: the test is
+// then failed, or skipped for want of what it needs (failed on CI), and its
+// caller returns.
+bool PictureLoaderTest::inLocale(const QString &locale, QProcessEnvironment &environment)
+{
+    environment.remove("LANGUAGE");
+    environment.insert("LC_ALL", locale);
+    if (locale.startsWith('C'))
+        return true;
+    QString why;
+    const LocaleMade made = makeLocale(locale, why);
+    if (made == LocaleMade::Failed
+        || (made == LocaleMade::Missing && qEnvironmentVariable("CI") == QLatin1String("true"))) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    if (made == LocaleMade::Missing) {
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+    environment.insert("LOCPATH", m_dir.filePath("locales"));
+    return true;
+}
+
 namespace {
 
 // The calls of the stat family that a child loading ranCases.bmp makes on
@@ -700,20 +726,8 @@ void PictureLoaderTest::systemFaults()
     write(folder + "/ranCases.bmp", solidBmp(Blue, 7, 5));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("LANGUAGE");
-    environment.insert("LC_ALL", locale);
-    if (!locale.startsWith('C')) {
-        QString why;
-        const LocaleMade made = makeLocale(locale, why);
-        if (made == LocaleMade::Failed)
-            QFAIL(qPrintable(why));
-        if (made == LocaleMade::Missing) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
-        environment.insert("LOCPATH", m_dir.filePath("locales"));
-    }
+    if (!inLocale(locale, environment))
+        return;
 
     // A process that strace follows cannot be stopped once more for
     // AddressSanitizer's leak check, which would end it before it says what
@@ -778,20 +792,8 @@ void PictureLoaderTest::folderNamedInTheLocalesEncoding()
     QFETCH(QByteArray, folder);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("LANGUAGE");
-    environment.insert("LC_ALL", locale);
-    if (!locale.startsWith('C')) {
-        QString why;
-        const LocaleMade made = makeLocale(locale, why);
-        if (made == LocaleMade::Failed)
-            QFAIL(qPrintable(why));
-        if (made == LocaleMade::Missing) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL(qPrintable(why));
-            QSKIP(qPrintable(why));
-        }
-        environment.insert("LOCPATH", m_dir.filePath("locales"));
-    }
+    if (!inLocale(locale, environment))
+        return;
 
     // The toolkit names every path in UTF-8, so the folder is made by its
     // bytes and entered through a link of a plain name; the child's current

@@ -3,20 +3,13 @@
 
 #include "content/reports.h"
 #include "expectedreports.h"
+#include "listlines.h"
 
 #include <QFont>
 #include <QListWidget>
 #include <QtTest>
 
 namespace {
-
-QStringList linesOf(const QListWidget &list)
-{
-    QStringList lines;
-    for (int row = 0; row < list.count(); ++row)
-        lines << list.item(row)->text();
-    return lines;
-}
 
 const StatsReport *reportNamed(const QString &name)
 {

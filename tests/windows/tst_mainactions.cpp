@@ -5,6 +5,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "listlines.h"
 #include "modalboxes.h"
 #include "otherwindows.h"
 #include "scenariorun.h"
@@ -26,14 +27,6 @@ const QColor DynaTableColour(0x80, 0x60, 0x20);
 const QStringList NotRun = expected::report("rptSuiteNotRun");
 const QStringList Run = expected::report("rptSuiteRun");
 const QStringList Level3Box = expected::report("rptLevel3Box");
-
-QStringList linesOf(const QListWidget &stats)
-{
-    QStringList lines;
-    for (int row = 0; row < stats.count(); ++row)
-        lines << stats.item(row)->text();
-    return lines;
-}
 
 using quillmark::test::dismissMessageBox;
 using quillmark::test::whenMessageBoxOpens;

@@ -8,6 +8,7 @@
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
 #include "expectedreports.h"
+#include "listlines.h"
 #include "modalboxes.h"
 #include "placement.h"
 #include "scenariorun.h"
@@ -33,14 +34,6 @@ const QColor ZoomInBoxColour(0x20, 0x40, 0xC0);
 const QColor DynaTableColour(0x80, 0x60, 0x20);
 
 const QStringList SuiteNotRun = expected::report("rptSuiteNotRun");
-
-QStringList linesOf(const QListWidget &list)
-{
-    QStringList lines;
-    for (int row = 0; row < list.count(); ++row)
-        lines << list.item(row)->text();
-    return lines;
-}
 
 QRect placeIn(const QWidget *window, const QWidget *control)
 {
