@@ -4,6 +4,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "drawnface.h"
 #include "otherwindows.h"
 #include "windows/main/form1.h"
 
@@ -35,8 +36,7 @@ QString captionOf(const QWidget *control)
 // metrics, such as Liberation Sans (fonts-liberation).
 bool inArialsMetrics(const QFont &font)
 {
-    static const QStringList faces{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
-    return faces.contains(QFontInfo(font).family());
+    return quillmark::test::arialsMetrics().contains(QFontInfo(font).family());
 }
 
 } // namespace
@@ -143,6 +143,7 @@ void MainLayoutTest::controls()
         QCOMPARE(control->font().family(), QStringLiteral("Arial"));
         QCOMPARE(control->font().pointSizeF(), points);
         QCOMPARE(control->font().bold(), bold);
+        QUILLMARK_VERIFY_DRAWN_FACE(control, QStringLiteral("Arial"), points, bold);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
+#include "drawnface.h"
 #include "expectedreports.h"
 #include "listlines.h"
 #include "modalboxes.h"
@@ -239,6 +240,7 @@ void SelectionTest::controls()
         text = label->text();
     }
     QCOMPARE(text, caption);
+    QUILLMARK_VERIFY_DRAWN_FACE(control, family, points, bold);
 }
 
 void SelectionTest::labelsAreWhiteAndBordered()
