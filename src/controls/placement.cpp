@@ -136,10 +136,16 @@ void Centring::place()
     m_placedBy = frame.value_or(QMarginsF());
 
     const QPoint at = centred(screen->availableGeometry(), QSizeF(m_window.size()).grownBy(*m_placedBy));
-    // A window closed with its close box is made anew, so that it is placed
-    // as a new one is, by its frame.
+    // A window closed with its close box is made anew (closing has already
+    // taken its native window) and placed as a new one is, its old frame
+    // forgotten. The toolkit would otherwise turn the frame's corner into the
+    // client area's by the frame the window last had and ask for that place
+    // with static gravity, which wmaker takes for the frame's corner and fvwm3
+    // shifts by 9 pixels; a new window's frame is asked for by its corner
+    // (north-west gravity), which every window manager tried honours.
     if (QWindow *native = m_window.windowHandle(); native && native->handle() && !m_window.isVisible())
         native->destroy();
+    qt_qwidget_data(&m_window)->fstrut_dirty = true;
     m_window.setScreen(screen);
     // Before the window exists, move() places the frame's top-left corner.
     m_window.move(at);
