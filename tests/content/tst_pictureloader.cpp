@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "bmpwriter.h"
+#include "fixturecolours.h"
 #include "sanitizers.h"
 #include "trywait.h"
 
@@ -74,10 +75,6 @@ private:
     std::thread m_thread;
 };
 
-constexpr QRgb Red = 0xffff0000;
-constexpr QRgb Green = 0xff00ff00;
-constexpr QRgb Blue = 0xff0000ff;
-constexpr QRgb Yellow = 0xffffff00;
 constexpr QRgb Magenta = 0xffff00ff;
 
 QByteArray solidBmp(QRgb colour, int width = 4, int height = 4)

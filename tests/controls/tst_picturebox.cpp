@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "controls/picturebox.h"
+#include "fixturecolours.h"
 #include "trywait.h"
 
 #include <QApplication>
@@ -9,12 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr QRgb Red = 0xffff0000;
-constexpr QRgb Green = 0xff00ff00;
-constexpr QRgb Blue = 0xff0000ff;
-constexpr QRgb Yellow = 0xffffff00;
-constexpr QRgb Cyan = 0xff00ffff;
 
 // 9 x 7 pixels: red above left, green above right, blue below left, yellow
 // below right; the left quadrants are 4 wide, the top ones 3 high.

@@ -7,6 +7,7 @@
 
 #include "bmpcorpus.h"
 #include "bmpwriter.h"
+#include "fixturecolours.h"
 #include "prerequisite.h"
 #include "reference.h"
 
@@ -32,13 +33,6 @@
 #endif
 
 namespace {
-
-constexpr QRgb Red = 0xffff0000;
-constexpr QRgb Green = 0xff00ff00;
-constexpr QRgb Blue = 0xff0000ff;
-constexpr QRgb Yellow = 0xffffff00;
-constexpr QRgb White = 0xffffffff;
-constexpr QRgb Black = 0xff000000;
 
 // A picture of noise, the same for the same seed.
 QImage noise(QSize size, quint32 seed)
