@@ -26,7 +26,7 @@ import time
 
 from PIL import Image
 
-from helpers import (ENDS_WITH_US, AccessibilityBus, Accessible, ScreenReader, Session, SessionBus, TimedOut, TwoMonitors,
+from helpers import (ENDS_WITH_US, TIMEOUT, AccessibilityBus, Accessible, ScreenReader, Session, SessionBus, TimedOut, TwoMonitors,
                      Unavailable, WindowManager, desktops, needs, wait_until)
 
 MAIN = "H.248 TestSuite Quillmark"
