@@ -92,8 +92,18 @@ public:
     {
         if (m_pid <= 0)
             return;
+        // Asked to end, and made to where it does not within the bound, so
+        // that the test's own end cannot hang on it.
         kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+        const QDeadlineTimer deadline(quillmark::test::WaitBound);
+        while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            if (deadline.hasExpired()) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+                return;
+            }
+            usleep(10000);
+        }
     }
 
     [[nodiscard]] const std::string &said() const { return m_said; }
@@ -176,7 +186,8 @@ void AccessibilityBusTest::requestsBehindAModalBoxAreRefused()
     OtherWindows others;
     form3 dialog(others.suiteDisplay());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // A real X server, which may take a while on a loaded machine.
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, quillmark::test::WaitBound));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quillmark"), QStringLiteral("Loading, Please Wait!"));
     box.setWindowModality(Qt::ApplicationModal);
     if (boxUp) {

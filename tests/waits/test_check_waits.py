@@ -24,6 +24,8 @@ CASES = [
     ("QDeadlineTimer deadline(10000);\n    while (!ready && !deadline.hasExpired())\n"
      "        QCoreApplication::processEvents();", None),
     ("for (int row = 0; row < 3; ++row)\n        lines << row;", None),
+    ("const QDeadlineTimer deadline(10000);\n    while (waitpid(pid, nullptr, WNOHANG) == 0 && !deadline.hasExpired())\n"
+     "        usleep(10000);", None),
     ("QEventLoop loop;\n    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(2); });\n"
      "    QCOMPARE(loop.exec(), 0);", None),
     ("QTRY_VERIFY(ready);", "uses Qt's QTRY_VERIFY"),
@@ -45,6 +47,7 @@ CASES = [
     ("child.waitForReadyRead(QDeadlineTimer::Forever);", "waitForReadyRead() waits for ever"),
     ("QVERIFY(QTest::qWaitFor([&] { return ready; }));", "qWaitFor() names no bound"),
     ("QTest::qWait(500);", "sleeps a fixed time"),
+    ("while (waitpid(pid, nullptr, WNOHANG) == 0)\n        usleep(10000);", "sleeps a fixed time"),
     ("QEventLoop loop;\n    QCOMPARE(loop.exec(), 0);", "QEventLoop loop runs with nothing to end it in time"),
 ]
 
