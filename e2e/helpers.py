@@ -101,6 +101,9 @@ DESKTOPS = {
     "i3": Desktop(["i3"], "i3", maximizes=False),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
     "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so"), x11=False),
+    # GNOME's compositor on Wayland, nested in the X server as weston is, with no XWayland.
+    "mutter_wayland": Desktop(["mutter", "--nested", "--wayland", "--no-x11"], "Mutter",
+                              ("qt-plugin:platforms/libqwayland-generic.so",), x11=False),
 }
 
 
@@ -201,7 +204,8 @@ class Part:
         self.stop()
 
     def spawn(self, args, **options):
-        process = subprocess.Popen(ENDS_WITH_US + args, env=self.session.env, stdin=subprocess.DEVNULL, **options)
+        options.setdefault("env", self.session.env)
+        process = subprocess.Popen(ENDS_WITH_US + args, stdin=subprocess.DEVNULL, **options)
         self.processes.append(process)
         return process
 
@@ -319,6 +323,9 @@ class WindowManager(Part):
         if session.desktop.command[0] == "weston":
             self._start_weston()
             return
+        if "--wayland" in session.desktop.command:
+            self._start_nested()
+            return
         command = session.desktop.command
         if command[0] == "openbox":
             config = os.path.join(session.scratch.name, "openbox.xml")
@@ -382,6 +389,23 @@ class WindowManager(Part):
         # Weston's window covers the screen once it has drawn its first frame.
         wait_until(lambda: session.colour_at(session.width // 4, session.height // 4) == "#204060", "weston's desktop")
         session.run(["xdotool", "mousemove", "--sync", "1", str(session.height + session.below() // 2)])
+
+
+    def _start_nested(self):
+        """A compositor nested in a window that fills the X screen, as weston
+        runs; ready once that window is shown and Wayland clients can connect."""
+        session = self.session
+        session.wayland = "quillmark-wayland"
+        env = dict(session.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{session.width}x{session.height}")
+        self.spawn(session.desktop.command + [f"--wayland-display={session.wayland}"], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(session.env["XDG_RUNTIME_DIR"], session.wayland)
+
+        def shown():
+            tree = session.run(["xwininfo", "-root", "-children"], check=False)
+            return f"{session.width}x{session.height}+0+0" in tree
+
+        wait_until(lambda: os.path.exists(socket) and shown(), "the compositor's window")
 
 
 # The parts of a session, in the order they start.

@@ -623,8 +623,14 @@ def missing_table(viewer, folder):
         main = max(session.windows_titled(MAIN), key=lambda window: session.geometry_of(window)[2])
         message = next(window for window in session.windows_titled(MAIN) if window != main)
         results = session.windows()[RESULTS][0]
-        expect_soon(lambda: session.stacked([main, results, message]), [main, results, message],
+        expect_a_dialog(session, message, "the failure box")
+        order = [main, results, message]
+        expect_soon(lambda: session.stacked(order), order,
                     "the main window, the results window and the box, from the bottom of the stack up")
+        # A click on the blocked main window, beside both, leaves the order as it was.
+        for place in clear_of(session, [results, message], ((1200, 900), (150, 600), (700, 120))):
+            session.click(*place)
+            expect_soon(lambda: session.stacked(order), order, f"the stack after a click on the main window at {place}")
 
         # On the screen: the results window's empty ground where the box
         # leaves it uncovered, not the main window's picture behind it.
@@ -647,8 +653,42 @@ def missing_table(viewer, folder):
             screen = session.screenshot()
             seen = sorted({hex_colour(screen.getpixel(point)) for point in samples})
             raise AssertionError(f"the results window is not what shows around the box: {seen}") from None
-        app.click("OK", box)
+        # The box still has the keyboard: Return dismisses it.
+        session.run(["xdotool", "key", "Return"])
         app.wait_ended(1)
+
+
+def expect_a_dialog(session, window, what):
+    """The window asks for a dialog's frame, without the buttons that minimize
+    or maximize it, and a window manager that says what it allows on it
+    allows neither."""
+    hints = session.run(["xprop", "-id", window, "-notype", "_MOTIF_WM_HINTS"], check=False)
+    if "=" not in hints:
+        raise AssertionError(f"{what} asks for no frame of its own: {hints.strip()}")
+    flags, functions, decorations = (int(value, 0) for value in hints.split("=", 1)[1].split(",")[:3])
+    # The functions, where the first flag says they are given: 8 is minimize, 16 maximize.
+    expect(bool(flags & 1) and not functions & (1 | 8 | 16), True, f"{what}'s functions {functions:#x} (flags {flags:#x})")
+    # The decorations: 1 would be all of them, 32 minimize, 64 maximize.
+    expect(bool(flags & 2) and not decorations & (1 | 32 | 64), True, f"{what}'s decorations {decorations:#x}")
+    allowed = session.run(["xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS"], check=False)
+    actions = ["_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"]
+    if session.desktop.command[0] not in MINIMIZE_WHATEVER_HINTS:
+        actions.append("_NET_WM_ACTION_MINIMIZE")
+    for action in actions:
+        expect(action in allowed, False, f"{action} among {what}'s allowed actions ({allowed.strip()})")
+
+
+# Window managers that let any window they give a taskbar entry or a title
+# bar be minimized, whatever it asks: openbox 3.6 reads the Motif hints only to
+# take the whole frame away, kwin_x11 not at all for minimizing.
+MINIMIZE_WHATEVER_HINTS = ("openbox", "kwin_x11")
+
+
+def clear_of(session, windows, places):
+    """The places on the screen that none of the windows' frames covers."""
+    frames = [session.frame_geometry_of(window) for window in windows]
+    return [(x, y) for x, y in places
+            if not any(left <= x < left + width and top <= y < top + height for left, top, width, height in frames)]
 
 
 def results_place(viewer, folder):
@@ -748,6 +788,9 @@ def message_box(viewer, folder):
         # Not every window manager lists its windows in the order they were
         # mapped (jwm and awesome put the newest first).
         message = next(window for window in session.windows_titled(MAIN) if window != main)
+        expect_a_dialog(session, message, "the waiting message")
+        expect(session.run(["xprop", "-id", message, "_NET_WM_ICON"], check=False).strip(), "_NET_WM_ICON:  not found.",
+               "the waiting message's window icon")
         for place in ((1200, 900), (150, 600), (700, 200)):
             session.click(*place)
             expect_soon(lambda: session.stacked([main, message]), [main, message],
@@ -873,6 +916,81 @@ def wayland_native(viewer, folder):
 def wayland_xwayland(viewer, folder):
     """The viewer on a Wayland desktop that names XWayland too: it goes there."""
     on_wayland(viewer, folder, through_xwayland=True)
+
+
+@desktops("weston", "mutter_wayland")
+def wayland_failure_box(viewer, folder):
+    """A Wayland client of its own, dynaTable.bmp missing: the failure box that
+    the double-click brings up stays on the screen and keeps the keyboard when
+    the main window behind it is clicked, whatever the compositor raises, and
+    Return then ends the viewer with status 1."""
+    write_views(folder, leave_out=("dynaTable.bmp",))
+    with Session() as session:
+        env = {"WAYLAND_DISPLAY": session.wayland, "QT_QPA_PLATFORM": None, "DISPLAY": None}
+        process = session.launch([viewer], folder, env)
+        a11y = Accessible(os.path.basename(viewer))
+        main = a11y.wait_for(MAIN, "frame")
+        a11y.wait_for("Quit", "push button", main)
+        yellow = (0xFF, 0xFF, 0x00)
+        swatch = wait_until(lambda: find_colour(session.screenshot(), yellow), "the main window painted")
+        x, y, _, _ = MAIN_CONTROLS["Level 2 Container colour: yellow"]
+        left, top = swatch[0] - x, swatch[1] - y
+        x, y, width, height = PICTURE
+        picture = (left + x + width // 2, top + y + height // 2)
+
+        def failure_box():
+            return next((a for a in a11y.children(a11y.app) if a.getRole() == a11y.pyatspi.ROLE_ALERT
+                         and any("dynaTable.bmp" in child.name for child in a11y.children(a))), None)
+
+        def zoomed():
+            # Above and left of the pointer, which the compositor draws.
+            return session.screenshot().getpixel((picture[0] - 100, picture[1] - 100)) == VIEWS["zoomInBox.bmp"][0]
+
+        def until(gesture, done, what):
+            # A nested compositor drops a click that no motion came before
+            # (mutter takes the first one for itself): the gesture is made
+            # again, the pointer moved a little first, until it took.
+            for attempt in range(3):
+                session.point_at(picture[0] - 10 - attempt, picture[1])
+                gesture(*picture)
+                try:
+                    return wait_until(done, what, timeout=10)
+                except TimedOut:
+                    if attempt == 2:
+                        raise
+            return None
+
+        # The main window alone, its picture area showing what the first
+        # click of the double-click shows.
+        until(session.click, zoomed, "zoomInBox.bmp in the picture area")
+        alone = settled_screen(session)
+        box = until(session.double_click, failure_box, "the failure box")
+        _, _, box_width, box_height = a11y.extents(box)
+        # How much of the screen differs from the main window alone, counted
+        # every fourth pixel each way. Where the box stands over the main
+        # window's plain ground, its own ground does not count, but its title,
+        # words, icon and button come to a quarter of it at least; covered, it
+        # leaves only the pointer.
+        beyond = lambda screen: 16 * sum(screen.getpixel((x, y)) != alone.getpixel((x, y))
+                                         for x in range(0, session.width, 4) for y in range(0, session.height, 4))
+        least = box_width * box_height // 4
+        wait_until(lambda: beyond(session.screenshot()) >= least, f"the box of {box_width}x{box_height} on the screen")
+        shown = settled_screen(session)
+
+        # The main window where nothing stands in front of it.
+        uncovered = lambda x, y: all(shown.getpixel((x + dx, y + dy)) == alone.getpixel((x + dx, y + dy))
+                                     for dx in (-20, 0, 20) for dy in (-20, 0, 20))
+        places = [place for place in ((left + 1100, top + 780), (left + 150, top + 600), (left + 700, top + 700),
+                                      (left + 1000, top + 100)) if uncovered(*place)]
+        expect(len(places) >= 2, True, f"places to click on the main window beside the box: {places}")
+        for place in places:
+            session.click(*place)
+            wait_until(lambda: a11y.has_state(box, "active"), f"the box active after a click at {place}")
+            now = settled_screen(session)
+            if beyond(now) < least:
+                raise AssertionError(f"the failure box went behind the main window after a click at {place}")
+        session.run(["xdotool", "key", "Return"])
+        expect(process.wait(timeout=60), 1, "exit status")
 
 
 # What the scale-factor run measures on the screen, relative to the main

@@ -3,15 +3,22 @@
 
 #include "frame/application.h"
 
+#include "frame/owner.h"
 #include "frame/processend.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTextBoundaryFinder>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstddef>
@@ -95,16 +102,146 @@ WindowInFront *&windowInFront()
     return watcher;
 }
 
+// Whether a path starts at that place of a text: a folder separator, or a
+// drive letter with its colon and separator, at the start of a word.
+bool pathStartsAt(const QString &text, qsizetype at)
+{
+    if (at > 0 && !text[at - 1].isSpace() && !QStringView(u"\"'(").contains(text[at - 1]))
+        return false;
+    const auto separator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    if (separator(text[at]))
+        return true;
+    return at + 2 < text.size() && text[at].isLetter() && text[at + 1] == u':' && separator(text[at + 2]);
+}
+
+// Where the path that starts there ends: at the end of its word, or of a later
+// word still of the path, one that holds a separator ("My Suite/views").
+qsizetype pathEnd(const QString &text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < text.size()) {
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        qsizetype next = end;
+        while (next < text.size() && text[next] == u' ')
+            ++next;
+        qsizetype word = next;
+        while (word < text.size() && !text[word].isSpace() && text[word] != u'/' && text[word] != u'\\')
+            ++word;
+        if (next == end || word >= text.size() || text[word].isSpace())
+            return end;
+        end = next;
+    }
+    return end;
+}
+
+// The text with every path in it made one word, which a line breaks before
+// or after but never inside: a folder split over two lines reads as two. Word
+// joiners go where a line could break, and spaces inside a path do not break.
+QString withPathsWhole(const QString &text)
+{
+    constexpr QChar WordJoiner(0x2060);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString whole;
+    whole.reserve(text.size());
+    qsizetype start = -1;
+    qsizetype end = -1;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (at >= end && pathStartsAt(text, at)) {
+            start = at;
+            end = pathEnd(text, at);
+        }
+        const bool inside = at > start && at < end;
+        if (inside) {
+            breaks.setPosition(at);
+            if (breaks.isAtBoundary())
+                whole += WordJoiner;
+        }
+        whole += inside && text[at] == u' ' ? QChar(QChar::Nbsp) : text[at];
+    }
+    return whole;
+}
+
+// Keeps a box in front while it is up. Where another window of the program
+// takes the keyboard, a click on a window the box blocks having raised it,
+// the box is brought back in front and given the keyboard again: on X11 it is
+// raised with the window it belongs to; on Wayland, where a program can
+// neither raise nor activate its windows, the compositor raises and activates
+// a window that is mapped anew, so the box is shown again.
+class BoxInFront : public QObject
+{
+public:
+    BoxInFront(QMessageBox &box, QWidget *owner)
+        : QObject(&box)
+        , m_box(box)
+        , m_owner(owner)
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BoxInFront::focusMoved);
+    }
+
+    // Shows the box until it is dismissed.
+    void exec()
+    {
+        do {
+            m_shownAgain = false;
+            m_box.exec();
+        } while (m_shownAgain);
+    }
+
+private:
+    void focusMoved(QWindow *focused)
+    {
+        if (!focused || !m_box.isVisible() || focused == m_box.windowHandle())
+            return;
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            m_shownAgain = true;
+            m_box.done(QMessageBox::Ok);
+            return;
+        }
+        if (m_owner)
+            m_owner->raise();
+        m_box.raise();
+        m_box.activateWindow();
+    }
+
+    QMessageBox &m_box;
+    QPointer<QWidget> m_owner;
+    bool m_shownAgain = false;
+};
+
 // Shows a modal box captioned appTitle with a single OK button and waits until
 // it is dismissed. It belongs to the window the action showed, or else to the
-// main window, so that no window manager or compositor puts it behind that
-// window, and is still modal for the whole application.
+// main window, so that no window manager puts it behind that window, and is
+// still modal for the whole application. The window it belongs to belongs to
+// the main window meanwhile, so that the window manager keeps it between the
+// box and the main window. On Wayland it belongs to the main window, whose
+// activation the compositor passes on to it.
 void showMessageBox(const QString &text, QMessageBox::Icon icon)
 {
     QWidget *main = mainWindow();
     QWidget *front = windowInFront() ? windowInFront()->window() : nullptr;
-    QMessageBox box(icon, QString::fromLatin1(appTitle), text, QMessageBox::Ok, front ? front : main);
+    QWidget *owner = front ? front : main;
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // A dialog's frame: a title with a close box and a window menu, no
+    // buttons to minimize or maximize it.
+    const Qt::WindowFlags dialog = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                   | Qt::WindowCloseButtonHint;
+    QMessageBox box(icon, QString::fromLatin1(appTitle), withPathsWhole(text), QMessageBox::Ok,
+                    wayland && main ? main : owner, dialog);
     box.setWindowModality(Qt::ApplicationModal);
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(text);
+    // Styles that put icons on a dialog's buttons would give OK one, which
+    // says nothing that its word does not.
+    for (QAbstractButton *button : box.buttons())
+        button->setIcon(QIcon());
+    if (icon == QMessageBox::NoIcon) {
+        // A box without an icon does not bear the program's either (the
+        // window manager draws what it draws for a window without one). Its
+        // window is made now to take the icon off before it is shown.
+        box.winId();
+        box.windowHandle()->setIcon(QIcon());
+    }
     // A short text makes a box narrower than its caption, which the window
     // manager would then cut; a strip across the box's foot keeps it wide
     // enough for the caption and the title bar's buttons.
@@ -113,7 +250,15 @@ void showMessageBox(const QString &text, QMessageBox::Icon icon)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
-    box.exec();
+    const bool ownedByMain = front && main && front != main;
+    if (ownedByMain)
+        setOwner(*front, main);
+    const auto restore = qScopeGuard([&] {
+        if (ownedByMain)
+            setOwner(*front, nullptr);
+    });
+    BoxInFront inFront(box, owner != main ? owner : nullptr);
+    inFront.exec();
 }
 
 } // namespace
