@@ -163,11 +163,13 @@ QString withPathsWhole(const QString &text)
 }
 
 // Keeps a box in front while it is up. Where another window of the program
-// takes the keyboard, a click on a window the box blocks having raised it,
-// the box is brought back in front and given the keyboard again: on X11 it is
-// raised with the window it belongs to; on Wayland, where a program can
-// neither raise nor activate its windows, the compositor raises and activates
-// a window that is mapped anew, so the box is shown again.
+// takes the keyboard, a click on a window the box blocks having raised it, the
+// box is brought back in front and given the keyboard: on X11 it is raised
+// with the window it belongs to. On Wayland a program can raise its window
+// only by asking for it to be activated, which not every compositor offers
+// (weston 10 does not): the box is shown again instead, since a compositor
+// raises and activates a window that is mapped anew; twice in a row at most,
+// should the compositor keep the keyboard elsewhere all the same.
 class BoxInFront : public QObject
 {
 public:
@@ -175,6 +177,7 @@ public:
         : QObject(&box)
         , m_box(box)
         , m_owner(owner)
+        , m_wayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
     {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BoxInFront::focusMoved);
     }
@@ -191,11 +194,19 @@ public:
 private:
     void focusMoved(QWindow *focused)
     {
-        if (!focused || !m_box.isVisible() || focused == m_box.windowHandle())
+        if (!focused || !m_box.isVisible() || m_shownAgain)
             return;
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-            m_shownAgain = true;
-            m_box.done(QMessageBox::Ok);
+        if (focused == m_box.windowHandle()) {
+            m_timesShownAgain = 0;
+            return;
+        }
+        if (m_wayland) {
+            if (m_timesShownAgain < 2) {
+                ++m_timesShownAgain;
+                m_shownAgain = true;
+                // Not from inside the event that told it.
+                QMetaObject::invokeMethod(&m_box, &QDialog::reject, Qt::QueuedConnection);
+            }
             return;
         }
         if (m_owner)
@@ -206,7 +217,9 @@ private:
 
     QMessageBox &m_box;
     QPointer<QWidget> m_owner;
+    const bool m_wayland;
     bool m_shownAgain = false;
+    int m_timesShownAgain = 0;
 };
 
 // Shows a modal box captioned appTitle with a single OK button and waits until
