@@ -616,7 +616,7 @@ def missing_table(viewer, folder):
         app = Viewer(session, viewer, folder)
         app.click_picture(double=True)
         names_the_file = lambda text: "dynaTable.bmp" in text
-        box = app.message_box(names_the_file)
+        app.message_box(names_the_file)
         wait_until(lambda: app.shown(RESULTS) and len(session.windows_titled(MAIN)) == 2,
                    "the results window and the box on the screen")
         # The box bears the main window's caption; the main window is the wide one.
@@ -627,11 +627,6 @@ def missing_table(viewer, folder):
         order = [main, results, message]
         expect_soon(lambda: session.stacked(order), order,
                     "the main window, the results window and the box, from the bottom of the stack up")
-        # A click on the blocked main window, beside both, leaves the order as it was.
-        for place in clear_of(session, [results, message], ((1200, 900), (150, 600), (700, 120))):
-            session.click(*place)
-            expect_soon(lambda: session.stacked(order), order, f"the stack after a click on the main window at {place}")
-
         # On the screen: the results window's empty ground where the box
         # leaves it uncovered, not the main window's picture behind it.
         rx, ry, rwidth, rheight = app.client(RESULTS)
@@ -653,6 +648,18 @@ def missing_table(viewer, folder):
             screen = session.screenshot()
             seen = sorted({hex_colour(screen.getpixel(point)) for point in samples})
             raise AssertionError(f"the results window is not what shows around the box: {seen}") from None
+        # A click on the blocked main window, beside both, leaves each window
+        # behind the ones it was behind, where they overlap (a tiling window
+        # manager sets the main and the results window side by side).
+        # Window Maker takes no owner named after a window is mapped and
+        # raises the main window over the results window; the box stays in
+        # front of both, with the keyboard.
+        kept = [main, message] if session.desktop.command[0] == "wmaker" else order
+        for place in clear_of(session, [results, message], ((1200, 900), (150, 600), (700, 120))):
+            session.click(*place)
+            expect_soon(lambda: covered_wrongly(session, kept), [],
+                        f"windows in front of others they were behind after a click on the main window at {place}")
+
         # The box still has the keyboard: Return dismisses it.
         session.run(["xdotool", "key", "Return"])
         app.wait_ended(1)
@@ -671,17 +678,37 @@ def expect_a_dialog(session, window, what):
     # The decorations: 1 would be all of them, 32 minimize, 64 maximize.
     expect(bool(flags & 2) and not decorations & (1 | 32 | 64), True, f"{what}'s decorations {decorations:#x}")
     allowed = session.run(["xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS"], check=False)
-    actions = ["_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"]
-    if session.desktop.command[0] not in MINIMIZE_WHATEVER_HINTS:
-        actions.append("_NET_WM_ACTION_MINIMIZE")
-    for action in actions:
-        expect(action in allowed, False, f"{action} among {what}'s allowed actions ({allowed.strip()})")
+    ignored = ACTIONS_WHATEVER_HINTS.get(session.desktop.command[0], ())
+    for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
+        if action not in ignored:
+            expect(f"_NET_WM_ACTION_{action}" in allowed, False,
+                   f"_NET_WM_ACTION_{action} among {what}'s allowed actions ({allowed.strip()})")
 
 
-# Window managers that let any window they give a taskbar entry or a title
-# bar be minimized, whatever it asks: openbox 3.6 reads the Motif hints only to
-# take the whole frame away, kwin_x11 not at all for minimizing.
-MINIMIZE_WHATEVER_HINTS = ("openbox", "kwin_x11")
+# The actions that window managers allow on any window, whatever its Motif
+# hints ask: openbox 3.6 reads them only to take the whole frame away, kwin_x11
+# not at all for minimizing; fvwm3 and Window Maker, as the sessions start
+# them, list these on a box all the same.
+ACTIONS_WHATEVER_HINTS = {
+    "openbox": ("MINIMIZE",),
+    "kwin_x11": ("MINIMIZE",),
+    "fvwm3": ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"),
+    "wmaker": ("MAXIMIZE_HORZ", "MAXIMIZE_VERT"),
+}
+
+
+def covered_wrongly(session, order):
+    """The pairs of windows (lower, upper) of order, from the bottom up, that
+    overlap on the screen and that the X server stacks the other way round."""
+    stack = session.stacked(order)
+    frames = {window: session.frame_geometry_of(window) for window in order}
+
+    def overlap(one, other):
+        (x, y, width, height), (x2, y2, width2, height2) = frames[one], frames[other]
+        return x < x2 + width2 and x2 < x + width and y < y2 + height2 and y2 < y + height
+
+    return [(lower, upper) for i, lower in enumerate(order) for upper in order[i + 1:]
+            if overlap(lower, upper) and stack.index(lower) > stack.index(upper)]
 
 
 def clear_of(session, windows, places):
