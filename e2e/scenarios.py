@@ -470,11 +470,15 @@ def openings(viewer, folder):
             session.close_window(title)
             wait_until(lambda: not app.shown(title), f"the {what} to close")
 
+        # Opened as an assistive tool opens them: a window manager may take
+        # the first click into the main window after a close for its own
+        # (awesome activates the window with it), and the gestures have
+        # scenarios of their own.
         for opening in range(1, 5):
-            app.click("Load Test Suite")
+            perform(app.control("Load Test Suite"), "Press")
             measure(DIALOG, f"dialog, opening {opening}")
         for opening in range(1, 5):
-            app.click_picture(double=True)
+            perform(app.control("Test suite view picture"), OPEN_RESULTS)
             measure(RESULTS, f"results window, opening {opening}")
         expect(misplaced, [], "the windows off the centre (right, down) by more than 2 pixels")
         app.click("Quit")
@@ -1018,6 +1022,59 @@ def wayland_failure_box(viewer, folder):
                 raise AssertionError(f"the failure box went behind the main window after a click at {place}")
         session.run(["xdotool", "key", "Return"])
         expect(process.wait(timeout=60), 1, "exit status")
+
+
+@desktops("weston")
+def wayland_dialog_again(viewer, folder):
+    """Through XWayland, the dialog shown again after "Select" stands where it
+    stood, cycle after cycle, although weston's window manager would place a
+    re-mapped window anew."""
+    write_views(folder)
+    with Session() as session:
+        process = session.launch([viewer], folder, {"WAYLAND_DISPLAY": session.wayland, "QT_QPA_PLATFORM": None,
+                                                    "DISPLAY": session.xwayland})
+        a11y = Accessible(os.path.basename(viewer))
+        main = a11y.wait_for(MAIN, "frame")
+
+        # The buttons are pressed as an assistive tool presses them: XWayland's
+        # screen and weston's output do not meet corner to corner, so a click
+        # would need each window's place on the output.
+        def press(name, root):
+            perform(a11y.wait_for(name, "push button", root), "Press")
+
+        def place():
+            """The dialog's client area on XWayland's screen, None while it is not shown."""
+            info = session.run(["xwininfo", "-display", session.xwayland, "-name", DIALOG], check=False)
+            if "Map State: IsViewable" not in info:
+                return None
+            value = lambda label: int(info.split(label)[1].split()[0])
+            return (value("Absolute upper-left X:"), value("Absolute upper-left Y:"))
+
+        press("Load Test Suite", main)
+        wait_until(place, "the dialog on XWayland's screen")
+        first = settled(place)
+        for cycle in range(5):
+            press("Select", a11y.wait_for(DIALOG, "frame"))
+            wait_until(lambda: place() is None, "the dialog to hide")
+            press("Load Test Suite", main)
+            expect_soon(place, first, f"the dialog shown again after Select, cycle {cycle + 1}")
+        press("Quit", main)
+        expect(process.wait(timeout=60), 0, "exit status")
+
+
+def settled(read):
+    """A value once two readings a quarter of a second apart agree."""
+    last = [read()]
+
+    def same():
+        time.sleep(0.25)
+        now = read()
+        agreed = now == last[0]
+        last[0] = now
+        return agreed
+
+    wait_until(same, "a steady reading")
+    return last[0]
 
 
 # What the scale-factor run measures on the screen, relative to the main

@@ -52,6 +52,8 @@ void Form::showForm()
     if (!m_loaded) {
         setWindowState(Qt::WindowNoState);
         load();
+    } else if (m_centring) {
+        m_centring->comeBack();
     }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     // A hidden window keeps the place that the window manager gave it: it is

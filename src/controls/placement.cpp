@@ -151,6 +151,19 @@ void Centring::place()
     m_window.move(at);
 }
 
+void Centring::comeBack()
+{
+    QWindow *native = m_window.windowHandle();
+    if (m_window.isVisible() || !native || !native->handle() || !windowframe::placesRemappedWindowsAnew())
+        return;
+    // The frame's corner where the window manager had it, by the toolkit's
+    // reading of the frame the window had.
+    const QPoint corner = m_window.frameGeometry().topLeft();
+    native->destroy();
+    qt_qwidget_data(&m_window)->fstrut_dirty = true;
+    m_window.move(corner);
+}
+
 // Once the window manager has framed the window, its frame is kept for the
 // window's next placing and every other centred window's; a window placed by
 // a frame of another size moves, once, to where it would have stood.

@@ -48,6 +48,10 @@ public:
     // window that is only hidden is not placed again, and comes back where
     // it was.
     void place();
+    // Before a hidden window is shown again: where the window manager would
+    // not map it back where it stood, the window is made anew there, so that
+    // it is placed as a new window is, by its frame's corner.
+    void comeBack();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -25,6 +25,11 @@ namespace windowframe {
 // for it: on X11 it asks once, with a window that is never shown, which frame
 // a new top-level window will get, and reports every frame the window manager
 // publishes on a window of the program.
+// Whether the window manager places a re-mapped window anew rather than where
+// it stood when it was unmapped: weston's for XWayland moves it by its frame's
+// shadow each time, and tells the program nothing of it.
+[[nodiscard]] bool placesRemappedWindowsAnew();
+
 class Watch : public QObject
 {
     Q_OBJECT

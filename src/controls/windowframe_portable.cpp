@@ -14,6 +14,11 @@ std::optional<QMarginsF> around(const QWindow &window)
     return QMarginsF(window.frameMargins());
 }
 
+bool placesRemappedWindowsAnew()
+{
+    return false;
+}
+
 struct Watch::Native
 {};
 

@@ -82,7 +82,36 @@ bool supported(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t wante
     return false;
 }
 
+// The name the window manager gives itself on its check window.
+QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
+{
+    const ReplyPointer<xcb_get_property_reply_t> check(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4)
+        return {};
+    const xcb_window_t window = *static_cast<const xcb_window_t *>(xcb_get_property_value(check.get()));
+    const ReplyPointer<xcb_get_property_reply_t> name(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_NAME"),
+                                                atom(connection, "UTF8_STRING"), 0, 64),
+                               nullptr));
+    if (!name || name->format != 8)
+        return {};
+    return {static_cast<const char *>(xcb_get_property_value(name.get())), xcb_get_property_value_length(name.get())};
+}
+
 } // namespace
+
+bool placesRemappedWindowsAnew()
+{
+    xcb_connection_t *x = connection();
+    if (!x)
+        return false;
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    return root && managerName(x, root->root) == "Weston WM";
+}
 
 std::optional<QMarginsF> around(const QWindow &window)
 {
