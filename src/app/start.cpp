@@ -40,11 +40,11 @@ void start()
     accessibility::install();
     // Set aside only once the toolkit has made what it makes at start, and
     // before the window shows: its first paint must find room beside it.
-    keepMemoryAside();
+    runtime::keepMemoryAside();
     limits::requireRoomToPaint(QApplication::primaryScreen());
     showMainWindow();
     limits::startDone();
-    endApplication(QApplication::exec());
+    runtime::endApplication(QApplication::exec());
 }
 
 } // namespace app

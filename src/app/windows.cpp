@@ -51,7 +51,7 @@ public:
     std::unique_ptr<::Form1> &slot = slotOf<::Form1>();
     slot = std::make_unique<::Form1>(openings, opening);
     // The message boxes belong to it where no other window is in front.
-    setMainWindow(slot.get());
+    runtime::setMainWindow(slot.get());
     return *slot;
 }
 

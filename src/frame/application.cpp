@@ -28,7 +28,7 @@
 #include <memory>
 #include <new>
 
-namespace app {
+namespace runtime {
 
 namespace {
 
@@ -343,4 +343,4 @@ void setMainWindow(QWidget *window)
     theMainWindow() = window;
 }
 
-} // namespace app
+} // namespace runtime

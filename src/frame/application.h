@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace app {
+namespace runtime {
 
 // The caption of every message box that is given no caption of its own.
 inline constexpr char appTitle[] = "H.248 TestSuite Quillmark";
@@ -52,4 +52,4 @@ void wire(Sender *sender, Signal event, Window *window, Handler handler)
 [[nodiscard]] QWidget *mainWindow();
 void setMainWindow(QWidget *window);
 
-} // namespace app
+} // namespace runtime

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace app {
+namespace runtime {
 
 // Tells the window manager that a shown top-level window belongs to owner, as
 // a box belongs to its window, so that it keeps the window above owner and
@@ -13,4 +13,4 @@ namespace app {
 // managers are told: elsewhere windows keep what the toolkit gave them.
 void setOwner(QWidget &window, const QWidget *owner);
 
-} // namespace app
+} // namespace runtime

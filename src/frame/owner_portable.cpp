@@ -3,10 +3,10 @@
 
 #include "frame/owner.h"
 
-namespace app {
+namespace runtime {
 
 void setOwner(QWidget & /*window*/, const QWidget * /*owner*/)
 {
 }
 
-} // namespace app
+} // namespace runtime

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace app {
+namespace runtime {
 
 void setOwner(QWidget &window, const QWidget *owner)
 {
@@ -35,4 +35,4 @@ void setOwner(QWidget &window, const QWidget *owner)
     xcb_flush(connection);
 }
 
-} // namespace app
+} // namespace runtime

@@ -3,10 +3,10 @@
 
 #pragma once
 
-namespace app {
+namespace runtime {
 
 // Ends the process at once with the status: the system takes its windows with
 // it, and nothing of the program, its libraries or the toolkit is torn down.
 [[noreturn]] void endProcess(int exitStatus);
 
-} // namespace app
+} // namespace runtime

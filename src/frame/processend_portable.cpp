@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-namespace app {
+namespace runtime {
 
 void endProcess(int exitStatus)
 {
     std::_Exit(exitStatus);
 }
 
-} // namespace app
+} // namespace runtime

@@ -11,7 +11,7 @@
 // destructors among them, after the other threads were stopped wherever they
 // were; that can wait for ever on a lock one of them held. TerminateProcess
 // runs nothing.
-namespace app {
+namespace runtime {
 
 void endProcess(int exitStatus)
 {
@@ -19,4 +19,4 @@ void endProcess(int exitStatus)
     std::_Exit(exitStatus);
 }
 
-} // namespace app
+} // namespace runtime

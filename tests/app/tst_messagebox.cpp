@@ -138,7 +138,7 @@ void MessageBoxTest::pathsStayWhole()
         // Screen readers read the text as written.
         QCOMPARE(label->accessibleName(), text);
     });
-    app::message(text);
+    runtime::message(text);
     QVERIFY(seen);
 }
 
@@ -157,7 +157,7 @@ void MessageBoxTest::noIconOnTheWaitingMessage()
         QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
     });
-    app::message(QStringLiteral("Loading, Please Wait!"));
+    runtime::message(QStringLiteral("Loading, Please Wait!"));
     QVERIFY(seen);
 }
 
@@ -181,7 +181,7 @@ void MessageBoxTest::boxTakesTheKeyboardBack()
         QCOMPARE(QGuiApplication::focusWindow(), box.windowHandle());
         seen = true;
     });
-    app::message(QStringLiteral("Loading, Please Wait!"));
+    runtime::message(QStringLiteral("Loading, Please Wait!"));
     QVERIFY(seen);
 }
 

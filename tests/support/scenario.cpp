@@ -162,7 +162,7 @@ void escapeInTheDialog()
 // aside at its start is left to report the failure with.
 void outOfAddressSpace()
 {
-    app::runHandler([] {
+    runtime::runHandler([] {
 #ifdef Q_OS_LINUX
         QFile status(QStringLiteral("/proc/self/status"));
         qint64 used = 0;
@@ -207,8 +207,9 @@ const std::map<QString, std::function<void()>> &actions()
         {"enter-on-cancel", [] { QTest::keyClick(app::form3().cmdQuit, Qt::Key_Return); }},
         {"windows", reportOtherWindows},
         {"remove-dynaTable", [] { QFile::remove(QStringLiteral("dynaTable.bmp")); }},
-        {"failing-handler", [] { app::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
-        {"handler-out-of-memory", [] { app::runHandler([] { throw std::bad_alloc(); }); }},
+        {"failing-handler",
+         [] { runtime::runHandler([] { throw std::runtime_error("The step failed on purpose."); }); }},
+        {"handler-out-of-memory", [] { runtime::runHandler([] { throw std::bad_alloc(); }); }},
         {"out-of-address-space", outOfAddressSpace},
     };
     return table;
@@ -233,7 +234,7 @@ int main(int argc, char *argv[])
             actions().at(step)();
         say(QStringLiteral("end of scenario"));
         reportWindows();
-        app::endApplication(0);
+        runtime::endApplication(0);
     });
     app::start();
 }

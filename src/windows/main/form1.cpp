@@ -80,13 +80,13 @@ const LegendRow &rowOfSwatch(int index)
 } // namespace
 
 Form1::Form1(Openings &openings, Opening opening)
-    : Form(QString::fromLatin1(app::appTitle), RestoredClientSize, Placement::System)
+    : Form(QString::fromLatin1(runtime::appTitle), RestoredClientSize, Placement::System)
     , m_openings(openings)
 {
     load(opening);
     // No handler, but closing the main window ends the application, so that it
     // never runs on without a window the user can see.
-    connect(this, &Form::closed, this, [] { app::endApplication(); });
+    connect(this, &Form::closed, this, [] { runtime::endApplication(); });
 }
 
 void Form1::createControls()
@@ -130,12 +130,12 @@ void Form1::createControls()
 // The events that have handlers; every other event stays unhandled.
 void Form1::wireEvents()
 {
-    app::wire(Command1[0], &QPushButton::clicked, this, [this] { Command1_Click(0); });
-    app::wire(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    app::wire(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    app::wire(imgShow, &PictureBox::clicked, this, [this] { imgShow_Click(); });
-    app::wire(cmdLoad[0], &QPushButton::clicked, this, [this] { cmdLoad_Click(0); });
-    app::wire(imgShow, &PictureBox::doubleClicked, this, [this] { imgShow_DblClick(); });
+    runtime::wire(Command1[0], &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    runtime::wire(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    runtime::wire(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    runtime::wire(imgShow, &PictureBox::clicked, this, [this] { imgShow_Click(); });
+    runtime::wire(cmdLoad[0], &QPushButton::clicked, this, [this] { cmdLoad_Click(0); });
+    runtime::wire(imgShow, &PictureBox::doubleClicked, this, [this] { imgShow_DblClick(); });
 }
 
 // The picture takes no focus and is no tab stop, so a keyboard reaches its
@@ -193,7 +193,7 @@ void Form1::describeControls()
 
 void Form1::Command1_Click(int /*index*/)
 {
-    app::endApplication();
+    runtime::endApplication();
 }
 
 void Form1::Command2_Click()
@@ -203,7 +203,7 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    app::message(QStringLiteral("Loading, Please Wait!"));
+    runtime::message(QStringLiteral("Loading, Please Wait!"));
     showView(*imgShow, ViewPicture::RanCases);
     showReport(*Stats, rptSuiteRun);
 }

@@ -70,8 +70,8 @@ void form3::createControls()
 // The events that have handlers; every other event stays unhandled.
 void form3::wireEvents()
 {
-    app::wire(cmdSelect.get(), &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
-    app::wire(cmdQuit.get(), &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
+    runtime::wire(cmdSelect.get(), &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
+    runtime::wire(cmdQuit.get(), &QPushButton::clicked, this, [this] { cmdQuit_Click(); });
 }
 
 void form3::setTabOrder()
@@ -104,5 +104,5 @@ void form3::cmdSelect_Click()
 
 void form3::cmdQuit_Click()
 {
-    app::endApplication();
+    runtime::endApplication();
 }
