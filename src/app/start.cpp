@@ -7,7 +7,7 @@
 #include "app/windows.h"
 
 #include "controls/accessibility.h"
-#include "frame/application.h"
+#include "runtime/application.h"
 #include "windows/main/form1.h"
 
 #include <QApplication>

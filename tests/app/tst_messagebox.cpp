@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/application.h"
+#include "runtime/application.h"
 #include "trywait.h"
 
 #include <QAbstractButton>

@@ -28,7 +28,7 @@
 #include "controls/graphicalbutton.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
-#include "frame/application.h"
+#include "runtime/application.h"
 #include "windows/main/form1.h"
 #include "windows/results/form2.h"
 #include "windows/selection/form3.h"

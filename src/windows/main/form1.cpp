@@ -11,7 +11,7 @@
 #include "controls/layout.h"
 #include "controls/listbox.h"
 #include "controls/picturebox.h"
-#include "frame/application.h"
+#include "runtime/application.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include "controls/frame.h"
 #include "controls/layout.h"
 #include "controls/listbox.h"
-#include "frame/application.h"
+#include "runtime/application.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/application.h"
+#include "runtime/application.h"
 
-#include "frame/owner.h"
-#include "frame/processend.h"
+#include "runtime/owner.h"
+#include "runtime/processend.h"
 
 #include <QAbstractButton>
 #include <QApplication>

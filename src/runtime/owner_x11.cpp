@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/owner.h"
+#include "runtime/owner.h"
 
 #include <QGuiApplication>
 #include <QWidget>

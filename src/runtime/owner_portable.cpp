@@ -1,15 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/processend.h"
-
-#include <cstdlib>
+#include "runtime/owner.h"
 
 namespace runtime {
 
-void endProcess(int exitStatus)
+void setOwner(QWidget & /*window*/, const QWidget * /*owner*/)
 {
-    std::_Exit(exitStatus);
 }
 
 } // namespace runtime

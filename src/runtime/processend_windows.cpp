@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/processend.h"
+#include "runtime/processend.h"
 
 #include <cstdlib>
 

@@ -1,12 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Quillmark developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/owner.h"
+#include "runtime/processend.h"
+
+#include <cstdlib>
 
 namespace runtime {
 
-void setOwner(QWidget & /*window*/, const QWidget * /*owner*/)
+void endProcess(int exitStatus)
 {
+    std::_Exit(exitStatus);
 }
 
 } // namespace runtime
