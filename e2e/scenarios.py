@@ -2686,7 +2686,16 @@ def _every_action_under(viewer, folder, limits):
             app = None
             while pending:
                 if app is None:
-                    app = Viewer(session, viewer, folder, limit=limit)
+                    try:
+                        app = Viewer(session, viewer, folder, limit=limit)
+                    except TimedOut as error:
+                        # A viewer that ended at start never reaches the
+                        # accessibility bus: what it said is the cause.
+                        started = session.processes[-1]
+                        if started.poll() is None:
+                            raise
+                        raise AssertionError(f"the viewer {limit_name} ended with status {started.returncode}: "
+                                             f"{output_lines(started)}") from error
                 name, act = pending.pop(0)
                 what = f"{name} {limit_name}"
                 # The failure box: a box whose text is not the waiting message.

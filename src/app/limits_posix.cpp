@@ -38,6 +38,26 @@ constexpr std::size_t ThreadStack = std::size_t{512} * 1024;
 // with the three standard ones alone, 12 in all serve and 11 do not.
 constexpr rlim_t OpenFilesNeeded = 9;
 
+// The runtime of the undefined-behaviour sanitizer, in the sanitized builds:
+// where an object's dynamic type is not in its cache, it tells whether the
+// object's memory may be read by writing it into a pipe of its own, two files
+// more at any moment; without them it takes the object for a bad one and ends
+// the program. Its handlers are there only in those builds.
+extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+[[gnu::weak]] void __ubsan_handle_dynamic_type_cache_miss();
+[[gnu::weak]] void __ubsan_handle_dynamic_type_cache_miss_abort();
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+}
+
+rlim_t sanitizerFiles()
+{
+    constexpr rlim_t Pipe = 2;
+    const bool checksTypes =
+        &__ubsan_handle_dynamic_type_cache_miss != nullptr || &__ubsan_handle_dynamic_type_cache_miss_abort != nullptr;
+    return checksTypes ? Pipe : 0;
+}
+
 // From Qt 6.5 on, the toolkit scales pictures on a pool of threads of its own,
 // which no program can hold, one thread for each processor up to eight, each
 // with an event queue of its own; they are made as an action first needs them.
@@ -81,7 +101,7 @@ void requireOpenFiles()
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= PlentyOfOpenFiles)
         return;
     const rlim_t handed = openFiles();
-    const rlim_t own = OpenFilesNeeded + scalingThreads();
+    const rlim_t own = OpenFilesNeeded + scalingThreads() + sanitizerFiles();
     const rlim_t needed = handed + own;
     if (files.rlim_cur >= needed)
         return;
