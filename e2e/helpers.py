@@ -334,7 +334,16 @@ class WindowManager(Part):
                          f'<margins><top>0</top><bottom>{session.panel}</bottom><left>0</left><right>0</right>'
                          '</margins>\n</openbox_config>\n')
             command = command + ["--config-file", config]
-        elif session.panel:
+        elif command[0] == "i3":
+            # i3's default configuration starts its first-run wizard, which
+            # grabs the keyboard from every window until it is answered; a
+            # user's i3 has a configuration of its own. This one has no bar,
+            # as the other desktops have no panel.
+            config = os.path.join(session.scratch.name, "i3.conf")
+            with open(config, "w", encoding="ascii") as rc:
+                rc.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+            command = command + ["-c", config]
+        if session.panel and command[0] != "openbox":
             raise ValueError("a panel is only set up under openbox")
         self.spawn(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         name = session.desktop.name
