@@ -8,18 +8,14 @@
 # that holds, for each header of the layer, one that includes it.
 #
 #   quillmark_layer(NAME FOLDER [OBJECT] SOURCES file... [LINKS target...] [PRIVATE_LINKS target...]
-#                   [GENERATED_HEADERS file...] [DEFINED_ABOVE file...])
+#                   [GENERATED_HEADERS file...])
 #
 # FOLDER is the layer's folder below src/, the SOURCES are relative to it, and
 # LINKS are the layers (and Qt modules) that its headers need. OBJECT makes the
-# top layer, which defines what the layers below declare (the window
-# references), a set of objects that every program linking it takes whole, so
-# that no order of archives on a link line can leave those symbols out.
-# GENERATED_HEADERS are headers that the configure step writes straight into
-# the layer's folder under the build tree,
-# ${QUILLMARK_LAYER_INCLUDES}/NAME/FOLDER/, before the layer is made. DEFINED_ABOVE names sources that
-# stand in for what the layer declares for the top layer to define, for the
-# link checks below.
+# layer a set of objects that every program linking it takes whole (the top
+# layer). GENERATED_HEADERS are headers that the configure step writes straight
+# into the layer's folder under the build tree,
+# ${QUILLMARK_LAYER_INCLUDES}/NAME/FOLDER/, before the layer is made.
 #
 # Two checks hold every layer to its place, in every configuration, since the
 # compile of a source alone sees neither:
@@ -29,13 +25,11 @@
 #   (NAME_headers);
 # - each static layer is linked whole into a program of its own with only the
 #   layers below it, so that a call of a function defined above it, through a
-#   declaration of its own, fails to link (NAME_links). What the layer or one
-#   below it declares for the top layer to define is stood in there by the
-#   DEFINED_ABOVE sources, and nothing else.
+#   declaration of its own, fails to link (NAME_links).
 set(QUILLMARK_LAYER_INCLUDES ${PROJECT_BINARY_DIR}/layers)
 function(quillmark_layer name folder)
     cmake_parse_arguments(PARSE_ARGV 2 layer "OBJECT" ""
-                          "SOURCES;LINKS;PRIVATE_LINKS;GENERATED_HEADERS;DEFINED_ABOVE")
+                          "SOURCES;LINKS;PRIVATE_LINKS;GENERATED_HEADERS")
     set(source_dir ${PROJECT_SOURCE_DIR}/src/${folder})
     set(include_root ${QUILLMARK_LAYER_INCLUDES}/${name})
     list(TRANSFORM layer_SOURCES PREPEND ${source_dir}/ OUTPUT_VARIABLE sources)
@@ -71,22 +65,9 @@ function(quillmark_layer name folder)
         set_target_properties(${name}_headers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     endif()
 
-    # What the layer and those below it declare for the top layer to define.
-    set(defined_above ${layer_DEFINED_ABOVE})
-    foreach(below IN LISTS layer_LINKS layer_PRIVATE_LINKS)
-        if(TARGET ${below})
-            get_target_property(below_defined_above ${below} QUILLMARK_DEFINED_ABOVE)
-            if(below_defined_above)
-                list(APPEND defined_above ${below_defined_above})
-            endif()
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES defined_above)
-    set_target_properties(${name} PROPERTIES QUILLMARK_DEFINED_ABOVE "${defined_above}")
-
     if(NOT layer_OBJECT)
         file(CONFIGURE OUTPUT ${check_dir}/links.cpp CONTENT "int main()\n{\n    return 0;\n}\n" @ONLY)
-        add_executable(${name}_links ${check_dir}/links.cpp ${defined_above})
+        add_executable(${name}_links ${check_dir}/links.cpp)
         # A whole archive: main calls nothing, and every object of the layer
         # must find what it calls below.
         target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" quillmark_warnings)

@@ -8,7 +8,6 @@
 
 #include "controls/accessibility.h"
 #include "runtime/application.h"
-#include "windows/main/form1.h"
 
 #include <QApplication>
 
