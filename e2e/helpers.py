@@ -48,13 +48,17 @@ class Desktop:
     scenarios are written for X11 window managers: under another desktop only
     the ones that name it run (@desktops)."""
 
-    def __init__(self, command, name, needs=(), x11=True, maximizes=True):
+    def __init__(self, command, name, needs=(), x11=True, maximizes=True, lists_clients=True):
         self.command = command
         self.name = name
         self.needs = (command[0],) + tuple(needs)
         self.x11 = x11
         # Whether it maximizes a window that asks to start maximized.
         self.maximizes = maximizes
+        # Whether it lists the windows it manages (_NET_CLIENT_LIST) and
+        # publishes their frames (_NET_FRAME_EXTENTS); where it does neither
+        # (pekwm), both are read from the window tree.
+        self.lists_clients = lists_clients
 
 
 def needs(*programs):
@@ -99,6 +103,7 @@ DESKTOPS = {
     "herbstluftwm": Desktop(["herbstluftwm"], "herbstluftwm", maximizes=False),
     "bspwm": Desktop(["bspwm"], "bspwm", maximizes=False),
     "i3": Desktop(["i3"], "i3", maximizes=False),
+    "pekwm": Desktop(["pekwm"], "pekwm", lists_clients=False),
     # A Wayland compositor; the scenarios for it say how the viewer meets it.
     "weston": Desktop(["weston"], "Weston", ("Xwayland", "qt-plugin:platforms/libqwayland-generic.so"), x11=False),
     # GNOME's compositor on Wayland, nested in the X server as weston is, with no XWayland.
@@ -607,12 +612,40 @@ class Session:
         Of windows with the same title (a message box bears the main window's),
         the one mapped first."""
         found = {}
+        if not self.desktop.lists_clients:
+            for window, title, geometry in self._framed_windows():
+                found.setdefault(title, (window,) + geometry)
+            return found
         # Until the window manager lists a first client, wmctrl finds no list.
         for line in self.run(["wmctrl", "-l", "-G"], check=False).splitlines():
             fields = line.split(None, 7)
             if len(fields) == 8:
                 found.setdefault(fields[7], (fields[0],) + tuple(int(v) for v in fields[2:6]))
         return found
+
+    def _framed_windows(self):
+        """The windows that the window manager framed and shows, from the
+        bottom of the stack up: (id, title, (x, y, width, height)) of each,
+        read from the window tree: the named children of the root's children."""
+        tree = self.run(["xwininfo", "-root", "-tree"], check=False).splitlines()
+        framed = []
+        depth_of = lambda line: len(line) - len(line.lstrip())
+        top_depth = next((depth_of(line) for line in tree if line.strip().startswith("0x")), None)
+        for line in tree:
+            fields = line.strip()
+            if not fields.startswith("0x") or depth_of(line) <= top_depth or '"' not in fields:
+                continue
+            window, rest = fields.split(None, 1)
+            if not rest.startswith('"'):
+                continue
+            title = rest[1:rest.index('":')]
+            size, corner = rest.rsplit(None, 2)[-2:]
+            width, height = (int(v) for v in size.split("+")[0].split("x"))
+            x, y = (int(v) for v in corner.replace("-", "+-").split("+")[1:3])
+            info = self.run(["xwininfo", "-id", window], check=False)
+            if "IsViewable" in info and self._top_of(window) != int(window, 16):
+                framed.append(("0x%08x" % int(window, 16), title, (x, y, width, height)))
+        return list(reversed(framed))
 
     def workarea(self):
         """The part of the screen that windows are placed and maximized in: (x, y, width, height).
@@ -651,6 +684,12 @@ class Session:
 
     def frame_extents(self, window):
         """The frame around a window by its id: (left, right, top, bottom)."""
+        if not self.desktop.lists_clients:
+            x, y, width, height = self.geometry_of(window)
+            frame = self.run(["xwininfo", "-id", hex(self._top_of(window))], check=False)
+            value = lambda label: int(frame.split(label)[1].split()[0])
+            left, top = x - value("Absolute upper-left X:"), y - value("Absolute upper-left Y:")
+            return (left, value("Width:") - width - left, top, value("Height:") - height - top)
         extents = self.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], check=False)
         if "=" not in extents:
             return (0, 0, 0, 0)
@@ -658,6 +697,8 @@ class Session:
 
     def windows_titled(self, title):
         """The ids of every managed window with that title, first mapped first."""
+        if not self.desktop.lists_clients:
+            return [window for window, shown, _ in self._framed_windows() if shown == title]
         return [line.split(None, 7)[0] for line in self.run(["wmctrl", "-l"], check=False).splitlines()
                 if len(line.split(None, 3)) == 4 and line.split(None, 3)[3] == title]
 

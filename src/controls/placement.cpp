@@ -34,6 +34,10 @@ public:
 
     windowframe::Watch watch;
     std::optional<QMarginsF> lastFrame;
+    // Whether the window manager puts a new window's client area where its
+    // frame was asked for (pekwm does), so that a window is asked for the
+    // client area's corner instead.
+    bool takesFrameCornerForClient = false;
 };
 
 Learned &learned()
@@ -136,6 +140,7 @@ void Centring::place()
     m_placedBy = frame.value_or(QMarginsF());
 
     const QPoint at = centred(screen->availableGeometry(), QSizeF(m_window.size()).grownBy(*m_placedBy));
+    m_askedCorner = at;
     // A window closed with its close box is made anew (closing has already
     // taken its native window) and placed as a new one is, its old frame
     // forgotten. The toolkit would otherwise turn the frame's corner into the
@@ -148,7 +153,8 @@ void Centring::place()
     qt_qwidget_data(&m_window)->fstrut_dirty = true;
     m_window.setScreen(screen);
     // Before the window exists, move() places the frame's top-left corner.
-    m_window.move(at);
+    m_window.move(heard.takesFrameCornerForClient ? at + QPoint(qRound(m_placedBy->left()), qRound(m_placedBy->top()))
+                                                  : at);
 }
 
 void Centring::comeBack()
@@ -185,7 +191,18 @@ void Centring::learnFrame()
         return;
     const QSizeF client(m_window.size());
     const QMarginsF placedBy = *std::exchange(m_placedBy, std::nullopt);
-    if (client.grownBy(placedBy) == client.grownBy(*frame) || !m_window.screen())
+    const std::optional<QPoint> asked = std::exchange(m_askedCorner, std::nullopt);
+    // The client area standing where its frame was asked for tells a window
+    // manager that takes the corner asked for a new window for the client
+    // area's; it moves a window that is already framed by its frame's corner.
+    // Only one that publishes no frames is judged so: one that publishes its
+    // frame late (awesome) shows its client area where it is not yet put.
+    const std::optional<QPoint> clientAt = windowframe::clientCorner(*native);
+    const bool shifted = windowframe::readFromTree() && asked && clientAt && (frame->left() >= 1 || frame->top() >= 1)
+                         && (*clientAt - *asked).manhattanLength() <= 1;
+    if (shifted)
+        learned().takesFrameCornerForClient = true;
+    if ((client.grownBy(placedBy) == client.grownBy(*frame) && !shifted) || !m_window.screen())
         return;
     native->setFramePosition(centred(m_window.screen()->availableGeometry(), client.grownBy(*frame)));
 }

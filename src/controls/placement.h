@@ -64,8 +64,10 @@ private:
     QWidget &m_window;
     // The frame the window manager last put around this window.
     std::optional<QMarginsF> m_frame;
-    // The frame the window was last placed by, until it is framed.
+    // The frame the window was last placed by, and where its frame was to
+    // stand, until it is framed.
     std::optional<QMarginsF> m_placedBy;
+    std::optional<QPoint> m_askedCorner;
 };
 
 } // namespace placement

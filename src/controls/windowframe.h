@@ -5,6 +5,7 @@
 
 #include <QMarginsF>
 #include <QObject>
+#include <QPoint>
 #include <QWindow>
 
 #include <memory>
@@ -18,18 +19,28 @@
 namespace windowframe {
 
 // The frame around a window that the window manager has taken on, as it
-// published it; nothing while the window has no frame yet.
+// published it, or as the window tree shows it where the window manager
+// publishes no frames (pekwm); nothing while the window has no frame yet.
 [[nodiscard]] std::optional<QMarginsF> around(const QWindow &window);
 
-// Listens for the window manager's word on frames as it comes, never waiting
-// for it: on X11 it asks once, with a window that is never shown, which frame
-// a new top-level window will get, and reports every frame the window manager
-// publishes on a window of the program.
+// Whether frames are read from the window tree, the window manager
+// publishing none of its own.
+[[nodiscard]] bool readFromTree();
+
+// Where the window's client area stands on the screen, as the window system
+// has it now; nothing while the window has no native window.
+[[nodiscard]] std::optional<QPoint> clientCorner(const QWindow &window);
+
 // Whether the window manager places a re-mapped window anew rather than where
 // it stood when it was unmapped: weston's for XWayland moves it by its frame's
 // shadow each time, and tells the program nothing of it.
 [[nodiscard]] bool placesRemappedWindowsAnew();
 
+// Listens for the window manager's word on frames as it comes, never waiting
+// for it: on X11 it asks once, with a window that is never shown, which frame
+// a new top-level window will get, and reports every frame the window manager
+// publishes on a window of the program, or, where it publishes none, every
+// window of the program that it has framed and mapped.
 class Watch : public QObject
 {
     Q_OBJECT

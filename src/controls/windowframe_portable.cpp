@@ -14,6 +14,18 @@ std::optional<QMarginsF> around(const QWindow &window)
     return QMarginsF(window.frameMargins());
 }
 
+std::optional<QPoint> clientCorner(const QWindow &window)
+{
+    if (!window.handle())
+        return std::nullopt;
+    return window.geometry().topLeft();
+}
+
+bool readFromTree()
+{
+    return false;
+}
+
 bool placesRemappedWindowsAnew()
 {
     return false;

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointF>
 #include <QScreen>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -102,7 +103,84 @@ QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
     return {static_cast<const char *>(xcb_get_property_value(name.get())), xcb_get_property_value_length(name.get())};
 }
 
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// Whether the window manager publishes the frames it puts around windows, as
+// most do; asked once for each connection.
+bool publishesFrames(xcb_connection_t *connection)
+{
+    static xcb_connection_t *askedOn = nullptr;
+    static bool publishes = true;
+    if (askedOn != connection) {
+        askedOn = connection;
+        publishes = supported(connection, rootOf(connection), atom(connection, "_NET_FRAME_EXTENTS"));
+    }
+    return publishes;
+}
+
+// The frame as the window tree shows it: the window manager's window that
+// holds the client, a child of the root, around the client area. Read once
+// the window is mapped, the window manager having built the frame before.
+std::optional<QMargins> treeFrameOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_window_t root = rootOf(connection);
+    xcb_window_t holder = window;
+    while (true) {
+        const ReplyPointer<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, holder), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        holder = tree->parent;
+    }
+    // A window that the window manager did not reparent has no frame of its
+    // own to read.
+    if (holder == window)
+        return std::nullopt;
+    const ReplyPointer<xcb_get_geometry_reply_t> frame(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, holder), nullptr));
+    const ReplyPointer<xcb_get_geometry_reply_t> client(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const ReplyPointer<xcb_translate_coordinates_reply_t> corner(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!frame || !client || !corner)
+        return std::nullopt;
+    const int border = frame->border_width;
+    const int left = corner->dst_x - frame->x;
+    const int top = corner->dst_y - frame->y;
+    const int right = frame->x + frame->width + 2 * border - (corner->dst_x + client->width);
+    const int bottom = frame->y + frame->height + 2 * border - (corner->dst_y + client->height);
+    if (left < 0 || top < 0 || right < 0 || bottom < 0)
+        return std::nullopt;
+    return QMargins(left, top, right, bottom);
+}
+
 } // namespace
+
+bool readFromTree()
+{
+    xcb_connection_t *x = connection();
+    return x && !publishesFrames(x);
+}
+
+std::optional<QPoint> clientCorner(const QWindow &window)
+{
+    if (!window.handle())
+        return std::nullopt;
+    xcb_connection_t *x = connection();
+    if (!x)
+        return window.geometry().topLeft();
+    const ReplyPointer<xcb_translate_coordinates_reply_t> corner(xcb_translate_coordinates_reply(
+        x, xcb_translate_coordinates(x, xcb_window_t(window.winId()), rootOf(x), 0, 0), nullptr));
+    if (!corner)
+        return std::nullopt;
+    return (QPointF(corner->dst_x, corner->dst_y) / window.devicePixelRatio()).toPoint();
+}
 
 bool placesRemappedWindowsAnew()
 {
@@ -121,7 +199,8 @@ std::optional<QMarginsF> around(const QWindow &window)
     // Off X11 (a test's offscreen platform) the toolkit knows the frame.
     if (!x)
         return QMarginsF(window.frameMargins());
-    const auto native = extentsOf(x, xcb_window_t(window.winId()), atom(x, "_NET_FRAME_EXTENTS"));
+    const auto native = publishesFrames(x) ? extentsOf(x, xcb_window_t(window.winId()), atom(x, "_NET_FRAME_EXTENTS"))
+                                           : treeFrameOf(x, xcb_window_t(window.winId()));
     if (!native)
         return std::nullopt;
     return inDeviceIndependentPixels(*native, window.devicePixelRatio());
@@ -183,6 +262,12 @@ struct Watch::Native : QAbstractNativeEventFilter
         if (type != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        // A window manager that publishes no frames has framed a window by
+        // the time it maps it.
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && !publishesFrames(x)) {
+            emit owner.framed(WId(static_cast<const xcb_map_notify_event_t *>(message)->window));
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
