@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
@@ -169,7 +171,10 @@ QString withPathsWhole(const QString &text)
 // only by asking for it to be activated, which not every compositor offers
 // (weston 10 does not): the box is shown again instead, since a compositor
 // raises and activates a window that is mapped anew; twice in a row at most,
-// should the compositor keep the keyboard elsewhere all the same.
+// should the compositor keep the keyboard elsewhere all the same. A window
+// manager that raises a clicked window without moving the keyboard (cwm, now
+// and then) shows it only by exposing that window: then the window the box
+// belongs to and the box are raised again above it.
 class BoxInFront : public QObject
 {
 public:
@@ -180,7 +185,17 @@ public:
         , m_wayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
     {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BoxInFront::focusMoved);
+        if (!m_wayland && m_owner)
+            qApp->installEventFilter(this);
     }
+
+    ~BoxInFront() override
+    {
+        qApp->removeEventFilter(this);
+    }
+
+    BoxInFront(const BoxInFront &) = delete;
+    BoxInFront &operator=(const BoxInFront &) = delete;
 
     // Shows the box until it is dismissed.
     void exec()
@@ -191,7 +206,31 @@ public:
         } while (m_shownAgain);
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !m_restackQueued && m_box.isVisible() && m_owner) {
+            const auto *exposed = qobject_cast<QWindow *>(watched);
+            if (exposed && exposed != m_box.windowHandle() && exposed != m_owner->windowHandle()
+                && exposed->isExposed()) {
+                m_restackQueued = true;
+                // Not from inside the event that told it.
+                QMetaObject::invokeMethod(this, &BoxInFront::restack, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
 private:
+    void restack()
+    {
+        m_restackQueued = false;
+        if (!m_box.isVisible() || !m_owner)
+            return;
+        m_owner->raise();
+        m_box.raise();
+    }
+
     void focusMoved(QWindow *focused)
     {
         if (!focused || !m_box.isVisible() || m_shownAgain)
@@ -219,6 +258,7 @@ private:
     QPointer<QWidget> m_owner;
     const bool m_wayland;
     bool m_shownAgain = false;
+    bool m_restackQueued = false;
     int m_timesShownAgain = 0;
 };
 
