@@ -189,14 +189,6 @@ public:
             qApp->installEventFilter(this);
     }
 
-    ~BoxInFront() override
-    {
-        qApp->removeEventFilter(this);
-    }
-
-    BoxInFront(const BoxInFront &) = delete;
-    BoxInFront &operator=(const BoxInFront &) = delete;
-
     // Shows the box until it is dismissed.
     void exec()
     {
