@@ -38,6 +38,9 @@ public:
     // frame was asked for (pekwm does), so that a window is asked for the
     // client area's corner instead.
     bool takesFrameCornerForClient = false;
+    // How far from the place asked for a new window the window manager put
+    // its client area.
+    std::optional<QPoint> newWindowOffset;
 };
 
 Learned &learned()
@@ -153,8 +156,8 @@ void Centring::place()
     qt_qwidget_data(&m_window)->fstrut_dirty = true;
     m_window.setScreen(screen);
     // Before the window exists, move() places the frame's top-left corner.
-    m_window.move(heard.takesFrameCornerForClient ? at + QPoint(qRound(m_placedBy->left()), qRound(m_placedBy->top()))
-                                                  : at);
+    m_asked = heard.takesFrameCornerForClient ? at + QPoint(qRound(m_placedBy->left()), qRound(m_placedBy->top())) : at;
+    m_window.move(*m_asked);
 }
 
 void Centring::comeBack()
@@ -164,10 +167,12 @@ void Centring::comeBack()
         return;
     // The frame's corner where the window manager had it, by the toolkit's
     // reading of the frame the window had.
-    const QPoint corner = m_window.frameGeometry().topLeft();
+    const std::optional<QPoint> offset = learned().newWindowOffset;
+    const QPoint corner = offset ? m_window.geometry().topLeft() - *offset : m_window.frameGeometry().topLeft();
     native->destroy();
     qt_qwidget_data(&m_window)->fstrut_dirty = true;
     m_window.move(corner);
+    m_asked = corner;
 }
 
 // Once the window manager has framed the window, its frame is kept for the
@@ -185,6 +190,11 @@ void Centring::learnFrame()
     const std::optional<QMarginsF> frame = windowframe::around(*native);
     if (!frame || frame->isNull())
         return;
+    // Until the window manager has placed the window, the toolkit reads the
+    // place it asked for, or the client area's place within the frame.
+    const QPoint at = m_window.geometry().topLeft();
+    if (m_asked && at != *m_asked && at != QPoint(qRound(frame->left()), qRound(frame->top())))
+        learned().newWindowOffset = at - *std::exchange(m_asked, std::nullopt);
     m_frame = frame;
     learned().lastFrame = frame;
     if (!m_placedBy)

@@ -50,7 +50,10 @@ public:
     void place();
     // Before a hidden window is shown again: where the window manager would
     // not map it back where it stood, the window is made anew there, so that
-    // it is placed as a new window is, by its frame's corner.
+    // it is placed as a new window is, by its frame's corner. The corner is
+    // the one the window manager was seen to take for a new window's, which
+    // need not be the one of the frame it publishes: weston 13 leaves the
+    // frame's shadow out of it.
     void comeBack();
 
 protected:
@@ -68,6 +71,8 @@ private:
     // stand, until it is framed.
     std::optional<QMarginsF> m_placedBy;
     std::optional<QPoint> m_askedCorner;
+    // Where the window, made anew, was asked for, until it is seen placed.
+    std::optional<QPoint> m_asked;
 };
 
 } // namespace placement
